@@ -1,0 +1,14 @@
+// Number formatting shared by every screen and report: right-aligned in a
+// width, never cut (a wider value shifts what follows).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// An integer right-aligned in width characters.
+std::string formatInt(std::int64_t value, int width);
+
+// A real with exactly `decimals` digits after the point, rounded to the
+// nearest with an exact tie away from zero, a leading "-" when negative, at
+// least one digit before the point, right-aligned in width characters.
+std::string formatReal(double value, int width, int decimals);

@@ -1,0 +1,19 @@
+// Clock service: the BIOS tick count and the DOS time and date, all three from
+// one reading of the local wall clock.
+#pragma once
+
+#include <cstdint>
+
+constexpr double ticksPerSecond = 1193182.0 / 65536.0;
+
+struct ClockReading {
+  int year, month, day;             // 1980.., 1..12, 1..31
+  int hour, minute, second;         // 0..23, 0..59, 0..59
+  int hundredths;                   // 0..99
+  std::uint16_t ticks;              // low 16 bits of the ticks since midnight
+};
+
+// Reads the clock. Each read counts for the idle rule (idle.h): kind
+// idleTicks when the caller looks at the ticks, idleSeconds for the time of
+// day in seconds, idleDate for anything else (date, seed).
+ClockReading clockRead(int idleKind);

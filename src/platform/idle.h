@@ -1,0 +1,29 @@
+// The idle rule that keeps busy-poll loops cheap.
+//
+// The program waits by looping over reads of the keyboard and the clock, as
+// the old machine did. Each read tells this module what kind it was and
+// whether it found something new (a key, a different tick value, a different
+// second). When a kind is read a second time and nothing new has been found
+// since it was first read, the loop has gone round once in vain: the platform
+// then sleeps until the next event that any of the kinds read can bring (the
+// next tick boundary, the next change of the second, a key), whichever comes
+// first. A loop that reads only the keyboard sleeps until a key comes.
+#pragma once
+
+enum IdleKind : unsigned {
+  idleKey = 1,
+  idleTicks = 2,
+  idleSeconds = 4,
+  idleDate = 0,  // never makes a loop sleep
+};
+
+// Called by the keyboard and clock services on every read.
+void idleNoteRead(unsigned kind, bool foundNew);
+
+// Forgets what was read (tests, and after a sleep).
+void idleReset();
+
+// Implemented by each platform: sleep until the next event of the kinds in
+// the mask (idleKey: a key; idleTicks: the next tick boundary; idleSeconds:
+// the next change of the second). Called only by idleNoteRead.
+void idleWait(unsigned kindsRead);

@@ -1,0 +1,17 @@
+// Keyboard service: DOS console input (int 21h, 06h, 0Ch).
+//
+// Keys arrive as the old keyboard service gave them: printable characters as
+// their code page 437 byte, Enter 13, Backspace 8, Tab 9, Esc 27, Ctrl-A..Z as
+// 1..26 (Ctrl-C 3), and cursor and function keys as 0 followed by their PC
+// scan code (Up 72, Down 80, Left 75, Right 77, Home 71, End 79, PgUp 73,
+// PgDn 81, Ins 82, Del 83, F1-F10 59-68). Ctrl-Z never arrives: the terminal
+// implementation suspends the game instead.
+#pragma once
+
+// The next byte waiting, or -1 when none is waiting. Never waits (the idle
+// rule in idle.h may let a loop that finds nothing sleep). Called by pollKey
+// and every other keyboard read of the console layer.
+int keyboardRead();
+
+// Throws away every byte waiting. Called by flushKeys.
+void keyboardFlush();

@@ -1,0 +1,47 @@
+// Video service: what the old BIOS video calls and the text video memory gave.
+//
+// The cells are the truth: 80x25 cells of two bytes (code page 437 character,
+// then attribute), row after row, exactly as the text video memory lay out.
+// Game code writes them directly; the platform shows them. The terminal
+// implementation presents the changed cells whenever the program next reads
+// the keyboard or the clock, so nothing needs an explicit refresh.
+#pragma once
+
+#include <cstdint>
+
+constexpr int videoColumns = 80;
+constexpr int videoRows = 25;
+constexpr int videoBytes = videoColumns * videoRows * 2;
+
+// The text mode the game runs in (80x25 monochrome). Any other mode number is
+// "the terminal as it was found".
+constexpr std::uint8_t videoTextMode = 7;
+
+// The cell memory, videoBytes long. Defined once (video_cells.cpp) and shared
+// by both implementations. Called by the text screen for every write.
+std::uint8_t* videoMemory();
+
+// The mode found at start (int 10h, 0Fh). Called once by start-up.
+std::uint8_t videoGetMode();
+
+// Mode 7 takes over the terminal (alternate screen, raw keys, no echo) and
+// clears the cells; any other mode leaves it exactly as found. Start-up sets
+// 7, shutdown sets back the mode found. Setting the mode it already has does
+// nothing but clear the cells.
+void videoSetMode(std::uint8_t mode);
+
+// True while mode 7 owns the terminal.
+bool videoScreenIsSet();
+
+// Hardware cursor, 0-based column and row (int 10h, 02h / 03h).
+void videoSetCursorPosition(int column, int row);
+int videoCursorColumn();
+int videoCursorRow();
+
+// Cursor shape: start scan line in the high byte, end scan line in the low
+// byte; bit 5 of the start line hides the cursor (int 10h, 01h / 03h).
+std::uint16_t videoCursorShape();
+void videoSetCursorShape(std::uint16_t shape);
+
+// Resets the shared cell memory and cursor state (tests start clean).
+void videoResetCells();

@@ -1,0 +1,24 @@
+// The session: the program-wide state of one run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "members/record.h"
+
+struct SessionState {
+  bool soundOn = false;
+  std::uint8_t savedVideoMode = 0;
+  std::int16_t nameArgCount = 0;
+  std::string enteredName;   // at most 255 characters, before normalisation
+  bool gpMode = false;
+  MemberRecord player;
+  bool playerFound = false;
+  std::int16_t playerIndex = 0;
+  std::int16_t memberCount = 0;
+};
+extern SessionState session;
+void resetSession();
+
+// Sign-in, rounds while the player answers Y, then the ranking. Never returns.
+[[noreturn]] void runSession();

@@ -1,0 +1,12 @@
+// The ways out: the orderly end and the run-time error stop.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Sets the video mode back, shows the cursor and ends with the exit code.
+[[noreturn]] void shutdown(std::uint8_t videoMode, std::int16_t exitCode);
+
+// "Runtime error NNN at <place>." and the error number as exit code. The
+// terminal is restored before the report is printed, so it stays readable.
+[[noreturn]] void runtimeError(std::int16_t errorNumber, std::string_view place = {});
