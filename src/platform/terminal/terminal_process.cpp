@@ -98,6 +98,7 @@ void processExitWithMessage(int code, std::string_view message) {
   terminalRestore();
   speakerClose();
   consoleStreamToOutput(message);
+  consoleStreamToOutput("\n");
   std::exit(code);
 }
 
