@@ -8,13 +8,13 @@
 constexpr int memberRecordSize = 42;
 
 struct MemberRecord {
-  std::string name;           // at most 8 characters
-  std::string createdOn;      // at most 10 characters
+  std::string name;       // at most 8 characters
+  std::string createdOn;  // at most 10 characters
   std::int16_t games = 0;
   std::int32_t totalHits = 0;
   std::int32_t totalMisses = 0;
   std::int16_t best = 0;
-  double recent = 0;          // always a value that Real48 holds exactly
+  double recent = 0;  // always a value that Real48 holds exactly
   std::int16_t lastScore = 0;
   std::int16_t previousScore = 0;
 };

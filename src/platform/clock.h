@@ -7,10 +7,10 @@
 constexpr double ticksPerSecond = 1193182.0 / 65536.0;
 
 struct ClockReading {
-  int year, month, day;             // 1980.., 1..12, 1..31
-  int hour, minute, second;         // 0..23, 0..59, 0..59
-  int hundredths;                   // 0..99
-  std::uint16_t ticks;              // low 16 bits of the ticks since midnight
+  int year, month, day;      // 1980.., 1..12, 1..31
+  int hour, minute, second;  // 0..23, 0..59, 0..59
+  int hundredths;            // 0..99
+  std::uint16_t ticks;       // low 16 bits of the ticks since midnight
 };
 
 // Reads the clock. Each read counts for the idle rule (idle.h): kind

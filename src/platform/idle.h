@@ -17,8 +17,10 @@ enum IdleKind : unsigned {
   idleDate = 0,  // never makes a loop sleep
 };
 
-// Called by the keyboard and clock services on every read.
-void idleNoteRead(unsigned kind, bool foundNew);
+// Called by the keyboard and clock services on every read. Returns true when
+// it slept: the service then reads once more (and notes that read too), so a
+// key or a tick that ended the sleep is returned at once.
+bool idleNoteRead(unsigned kind, bool foundNew);
 
 // Forgets what was read (tests, and after a sleep).
 void idleReset();

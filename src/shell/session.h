@@ -10,7 +10,7 @@ struct SessionState {
   bool soundOn = false;
   std::uint8_t savedVideoMode = 0;
   std::int16_t nameArgCount = 0;
-  std::string enteredName;   // at most 255 characters, before normalisation
+  std::string enteredName;  // at most 255 characters, before normalisation
   bool gpMode = false;
   MemberRecord player;
   bool playerFound = false;

@@ -37,6 +37,9 @@ void simSetReadCost(std::int64_t nanoseconds);
 SimDateTime simDateTime();
 
 constexpr std::int64_t simSecond = 1'000'000'000;
+// The tick counter's value now, read without going through the platform (so
+// it does not count as a read of the program's).
+std::uint16_t simTickValue();
 // Nanoseconds at which tick n (counted from midnight) begins.
 std::int64_t simTickStart(std::int64_t tick);
 

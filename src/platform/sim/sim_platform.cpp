@@ -1,0 +1,272 @@
+// The simulated platform: a virtual clock, scripted keys, the recorded
+// console stream and the mode switches, for tests that run the whole program.
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <stdexcept>
+
+#include "platform/clock.h"
+#include "platform/console_stream.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/sim/sim.h"
+#include "platform/video.h"
+
+// The speaker's simulation resets its log here when it is linked in.
+void simResetSpeaker() __attribute__((weak));
+
+namespace {
+constexpr std::int64_t nanosPerDay = 86400 * simSecond;
+constexpr std::int64_t runawayLimit = 40 * nanosPerDay;
+constexpr std::uint8_t modeFound = 3;
+
+struct Simulation {
+  SimDateTime start;
+  std::int64_t now = 0;
+  std::int64_t readCost = 1000;
+  std::deque<std::uint8_t> keys;
+  std::multimap<std::int64_t, std::uint8_t> scheduledKeys;
+  std::int64_t typistInterval = 0;
+  std::int64_t typistNext = 0;
+  std::function<int()> typist;
+  std::string output;
+  std::uint8_t mode = modeFound;
+  int lastTicks = -1;
+  int lastSecond = -1;
+};
+Simulation sim;
+
+std::int64_t nanosOfDay() {
+  return sim.now % nanosPerDay;
+}
+
+std::int64_t tickOfDay(std::int64_t nanos) {
+  return static_cast<std::int64_t>(static_cast<__int128>(nanos) * 1193182 /
+                                   (static_cast<__int128>(65536) * simSecond));
+}
+
+void advance(std::int64_t nanos) {
+  sim.now += nanos;
+  if (sim.now > runawayLimit)
+    throw std::runtime_error("simulated program ran for more than 40 virtual days");
+}
+
+void pumpKeys() {
+  while (!sim.scheduledKeys.empty() && sim.scheduledKeys.begin()->first <= sim.now) {
+    sim.keys.push_back(sim.scheduledKeys.begin()->second);
+    sim.scheduledKeys.erase(sim.scheduledKeys.begin());
+  }
+  if (sim.typist && sim.now >= sim.typistNext) {
+    const int key = sim.typist();
+    if (key >= 0) sim.keys.push_back(static_cast<std::uint8_t>(key));
+    sim.typistNext = sim.now + sim.typistInterval;
+  }
+}
+
+std::int64_t nextKeyTime() {
+  std::int64_t next = INT64_MAX;
+  if (!sim.scheduledKeys.empty()) next = sim.scheduledKeys.begin()->first;
+  if (sim.typist) next = std::min(next, std::max(sim.typistNext, sim.now));
+  return next;
+}
+
+ClockReading reading() {
+  using namespace std::chrono;
+  const auto startDay =
+      sys_days{year{sim.start.year} / month{static_cast<unsigned>(sim.start.month)} /
+               day{static_cast<unsigned>(sim.start.day)}};
+  const year_month_day date{startDay + days{sim.now / nanosPerDay}};
+  const std::int64_t nanos = nanosOfDay();
+  const std::int64_t seconds = nanos / simSecond;
+  ClockReading r;
+  r.year = static_cast<int>(date.year());
+  r.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  r.day = static_cast<int>(static_cast<unsigned>(date.day()));
+  r.hour = static_cast<int>(seconds / 3600);
+  r.minute = static_cast<int>(seconds / 60 % 60);
+  r.second = static_cast<int>(seconds % 60);
+  r.hundredths = static_cast<int>(nanos % simSecond / 10'000'000);
+  r.ticks = static_cast<std::uint16_t>(tickOfDay(nanos) & 0xFFFF);
+  return r;
+}
+
+bool noteClockRead(int kind, const ClockReading& r) {
+  bool foundNew = false;
+  if (kind == idleTicks) {
+    foundNew = r.ticks != sim.lastTicks;
+    sim.lastTicks = r.ticks;
+  } else if (kind == idleSeconds) {
+    const int second = (r.hour * 60 + r.minute) * 60 + r.second;
+    foundNew = second != sim.lastSecond;
+    sim.lastSecond = second;
+  }
+  return idleNoteRead(static_cast<unsigned>(kind), foundNew);
+}
+
+int takeKey() {
+  pumpKeys();
+  if (sim.keys.empty()) return -1;
+  const int key = sim.keys.front();
+  sim.keys.pop_front();
+  return key;
+}
+}  // namespace
+
+// --- platform services ---------------------------------------------------
+
+std::uint8_t videoGetMode() {
+  return sim.mode;
+}
+void videoSetMode(std::uint8_t mode) {
+  sim.mode = mode;
+  videoResetCells();
+}
+bool videoScreenIsSet() {
+  return sim.mode == videoTextMode;
+}
+
+void consoleStreamToOutput(std::string_view text) {
+  sim.output.append(text);
+}
+
+int keyboardRead() {
+  advance(sim.readCost);
+  int key = takeKey();
+  if (idleNoteRead(idleKey, key >= 0)) {
+    key = takeKey();
+    idleNoteRead(idleKey, key >= 0);
+  }
+  return key;
+}
+
+void keyboardFlush() {
+  pumpKeys();
+  sim.keys.clear();
+}
+
+ClockReading clockRead(int idleKind) {
+  advance(sim.readCost);
+  ClockReading r = reading();
+  if (noteClockRead(idleKind, r)) {
+    r = reading();
+    noteClockRead(idleKind, r);
+  }
+  return r;
+}
+
+void idleWait(unsigned kindsRead) {
+  std::int64_t next = nextKeyTime();
+  if (kindsRead & idleTicks) {
+    next = std::min(next, sim.now - nanosOfDay() + simTickStart(tickOfDay(nanosOfDay()) + 1));
+  }
+  if (kindsRead & idleSeconds) next = std::min(next, (sim.now / simSecond + 1) * simSecond);
+  if (next == INT64_MAX)
+    throw std::runtime_error("simulated program waits for a key that never comes");
+  if (next > sim.now) advance(next - sim.now);
+}
+
+void processStart() {}
+void processExit(int code) {
+  throw SimExit{code};
+}
+void processExitWithMessage(int code, std::string_view message) {
+  sim.mode = modeFound;
+  sim.output.append(message);
+  sim.output.append("\n");
+  throw SimExit{code};
+}
+void processBreak() {
+  throw SimExit{processBreakCode};
+}
+
+// --- test controls --------------------------------------------------------
+
+void simReset(const SimDateTime& start) {
+  sim = Simulation{};
+  sim.start = start;
+  sim.now = ((start.hour * 60LL + start.minute) * 60 + start.second) * simSecond + start.nanosecond;
+  videoResetCells();
+  idleReset();
+  if (simResetSpeaker) simResetSpeaker();
+}
+
+std::int64_t simNow() {
+  return sim.now;
+}
+void simSetNow(std::int64_t nanoseconds) {
+  sim.now = nanoseconds;
+}
+void simSetReadCost(std::int64_t nanoseconds) {
+  sim.readCost = nanoseconds;
+}
+SimDateTime simDateTime() {
+  const ClockReading r = reading();
+  return {r.year,
+          r.month,
+          r.day,
+          r.hour,
+          r.minute,
+          r.second,
+          static_cast<int>(nanosOfDay() % simSecond)};
+}
+
+std::uint16_t simTickValue() {
+  return reading().ticks;
+}
+
+std::int64_t simTickStart(std::int64_t tick) {
+  const __int128 scaled = static_cast<__int128>(tick) * 65536 * simSecond;
+  return static_cast<std::int64_t>((scaled + 1193181) / 1193182);
+}
+
+void simTypeKeys(std::string_view bytes) {
+  for (const char c : bytes) sim.keys.push_back(static_cast<std::uint8_t>(c));
+}
+void simTypeKeyAt(std::int64_t nanoseconds, std::uint8_t key) {
+  sim.scheduledKeys.emplace(nanoseconds, key);
+}
+void simSetTypist(std::int64_t interval, std::function<int()> nextKey) {
+  sim.typistInterval = interval;
+  sim.typistNext = sim.now;
+  sim.typist = std::move(nextKey);
+}
+void simClearTypist() {
+  sim.typist = nullptr;
+}
+std::size_t simPendingKeys() {
+  return sim.keys.size() + sim.scheduledKeys.size();
+}
+
+std::uint8_t simChar(int x, int y) {
+  return videoMemory()[((y - 1) * videoColumns + x - 1) * 2];
+}
+std::uint8_t simAttribute(int x, int y) {
+  return videoMemory()[((y - 1) * videoColumns + x - 1) * 2 + 1];
+}
+std::string simRowText(int y) {
+  std::string row;
+  for (int x = 1; x <= videoColumns; ++x) {
+    const std::uint8_t c = simChar(x, y);
+    row.push_back(c == 0 ? ' ' : static_cast<char>(c));
+  }
+  return row;
+}
+std::string simScreenText() {
+  std::string text;
+  for (int y = 1; y <= videoRows; ++y) {
+    if (y > 1) text.push_back('\n');
+    text += simRowText(y);
+  }
+  return text;
+}
+std::uint8_t simVideoMode() {
+  return sim.mode;
+}
+bool simCursorVisible() {
+  return (videoCursorShape() & 0x2000) == 0;
+}
+const std::string& simOutput() {
+  return sim.output;
+}

@@ -1,0 +1,26 @@
+// The game's fixed scales: rank titles by title score, the colour classes of
+// the score and of the seconds left, and the length of the bonus time. Each is
+// a pure function of one signed 16-bit number.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The score that picks a rank title and a fanfare: the score itself, or in
+// Grand-Prix mode the score divided by 6, truncated toward zero.
+std::int16_t titleScore(std::int16_t score, bool gp);
+
+// "Cadet" to "Marshal of VELOX", at most 16 characters.
+std::string_view rankTitle(std::int16_t titleScore);
+
+// The ColourCode of the score's class (the raw score, also in Grand-Prix mode).
+std::uint8_t scoreColourCode(std::int16_t score);
+// Sets the current colour to the score's class; call it right before drawing
+// the score.
+void scoreColour(std::int16_t score);
+
+// The ColourCode of the seconds left.
+std::uint8_t timeColour(std::int16_t seconds);
+
+// Bonus seconds granted at the given score: 3, 5 or 10.
+std::int16_t bonusSeconds(std::int16_t score);

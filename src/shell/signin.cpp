@@ -1,0 +1,103 @@
+// The sign-in: the welcome screen and name prompt, the normalised name, the
+// member lookup with its report, Grand-Prix mode and the confirmation.
+#include "shell/signin.h"
+
+#include <array>
+
+#include "console/keyboard.h"
+#include "console/textscreen.h"
+#include "shell/session.h"
+#include "shell/shutdown.h"
+
+namespace {
+constexpr std::size_t nameLength = 8;
+constexpr std::size_t lineLimit = 127;  // what the old line input held
+
+// VELOX in full blocks; the second row stays within column 23 so "for"
+// follows a blank at column 24.
+constexpr std::array<std::string_view, 5> logo{
+    "\xDB  \xDB \xDB\xDB\xDB\xDB \xDB     \xDB\xDB  \xDB \xDB",
+    "\xDB  \xDB \xDB    \xDB    \xDB  \xDB \xDB \xDB",
+    "\xDB  \xDB \xDB\xDB\xDB  \xDB    \xDB  \xDB  \xDB ",
+    "\xDB  \xDB \xDB    \xDB    \xDB  \xDB \xDB \xDB",
+    " \xDB\xDB  \xDB\xDB\xDB\xDB \xDB\xDB\xDB\xDB  \xDB\xDB  \xDB \xDB",
+};
+
+void putTextAt(int x, int y, std::uint8_t colour, std::string_view text) {
+  gotoXY(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  setColour(colour);
+  putText(text);
+}
+
+void askName() {
+  welcomeScreen();
+  setColour(7);
+  gotoXY(10, 9);
+  consoleWrite("Your Name? ");
+  showCursor(true);
+  session.enteredName = readLine(lineLimit);
+  showCursor(false);
+}
+
+void reportNewMember() {
+  gotoXY(10, 11);
+  setColour(7);
+  consoleWrite(session.player.name);
+  consoleWriteLine(" : New Entry");
+}
+
+void showGrandPrixMode() {
+  session.gpMode = !session.player.name.empty() && session.player.name[0] == '.';
+  if (session.gpMode) putTextAt(13, 12, 7, "Grand-Prix mode");
+}
+}  // namespace
+
+void welcomeScreen() {
+  putTextAt(1, 1, 15, " Hey! Welcome to the VELOX-OLYMPIC !!   ");
+  for (std::size_t row = 0; row < logo.size(); ++row) {
+    putTextAt(1, static_cast<int>(row) + 3, 7, logo[row]);
+  }
+  putTextAt(24, 4, 7, " for");
+  putTextAt(26, 5, 7, "HP95/100/200LX");
+  putTextAt(25, 7, 15, "  (c) VELOX team");
+  putTextAt(1, 15, 7, ".<name> for GP mode");
+  putTextAt(27, 15, 15, "VELOX ver1.07h");
+}
+
+std::string upperName(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string normaliseName(std::string_view text) {
+  std::string name = (upperName(text) + std::string(nameLength, ' ')).substr(0, nameLength);
+  if (name == "        ") return "GUEST   ";
+  if (name == ".       ") return ".GUEST  ";
+  return name;
+}
+
+bool confirmSignIn(std::uint8_t videoMode) {
+  putTextAt(12, 13, 23, "OK? (Yes/No/Quit)");
+  setColour(7);
+  flushKeys();
+  std::uint8_t key;
+  while ((key = pollKey()) < 27) {
+  }
+  if (key == 27 || key == 'q' || key == 'Q') shutdown(videoMode, 0);
+  return key == 'y' || key == 'Y';
+}
+
+void signIn() {
+  for (;;) {
+    clearScreen();
+    session.playerFound = false;
+    if (session.nameArgCount == 0) askName();
+    session.player.name = normaliseName(session.enteredName);
+    reportNewMember();
+    showGrandPrixMode();
+    if (session.nameArgCount > 0 || confirmSignIn(session.savedVideoMode)) return;
+  }
+}

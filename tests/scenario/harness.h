@@ -1,0 +1,67 @@
+// Running the whole program on the simulated platform, in a fresh temporary
+// directory, and reading what it left behind.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim.h"
+#include "shell/program.h"
+
+// Runs velox with the arguments; returns its exit code.
+inline int simRunVelox(const std::vector<std::string>& arguments) {
+  try {
+    runProgram(arguments);
+  } catch (const SimExit& exit) {
+    return exit.code;
+  }
+}
+
+// Runs any operation that ends the program; returns its exit code, or -1 when
+// it returned instead.
+template <typename Operation>
+int simExitCodeOf(Operation operation) {
+  try {
+    operation();
+  } catch (const SimExit& exit) {
+    return exit.code;
+  }
+  return -1;
+}
+
+// A temporary working directory for one test: created and entered on
+// construction, left and removed on destruction.
+struct ScratchDirectory {
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::path path;
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velox-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+    std::filesystem::current_path(path);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+};
+
+inline std::string readWholeFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeWholeFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out << bytes;
+}
