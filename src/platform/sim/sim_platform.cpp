@@ -178,7 +178,6 @@ void processExit(int code) {
 void processExitWithMessage(int code, std::string_view message) {
   sim.mode = modeFound;
   sim.output.append(message);
-  sim.output.append("\n");
   throw SimExit{code};
 }
 void processBreak() {
