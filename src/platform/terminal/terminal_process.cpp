@@ -98,7 +98,6 @@ void processExitWithMessage(int code, std::string_view message) {
   terminalRestore();
   speakerClose();
   consoleStreamToOutput(message);
-  consoleStreamToOutput("\n");
   std::exit(code);
 }
 
