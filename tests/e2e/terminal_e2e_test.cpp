@@ -11,6 +11,12 @@ namespace {
 constexpr const char* alternateScreenOn = "\x1b[?1049h";
 constexpr const char* alternateScreenOff = "\x1b[?1049l";
 
+std::size_t countOf(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 class TerminalEndToEnd : public ::testing::Test {
  protected:
   void TearDown() override { ptyFinish(run); }
@@ -177,6 +183,20 @@ TEST_F(TerminalEndToEnd, CtrlZStopsTheGameAndFgBringsItBackWhole) {
   ptyKey(run, VTERM_KEY_ESCAPE);
   expectEndWith(0);
   expectTerminalAsFound();
+}
+
+TEST_F(TerminalEndToEnd, HangUpWhileStoppedEndsWithoutTakingTheTerminalAgain) {
+  PtyOptions options;
+  options.jobControl = true;
+  start(options);
+  waitForNamePrompt();
+  ptyCtrl(run, 'z');
+  ASSERT_TRUE(ptyWaitStopped(run));
+  kill(run.gamePid, SIGHUP);
+  ptyContinue(run);
+  expectEndWith(255);
+  expectTerminalAsFound();
+  EXPECT_EQ(countOf(run.output, alternateScreenOn), 1u);
 }
 
 }  // namespace
