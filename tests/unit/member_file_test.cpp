@@ -32,7 +32,7 @@ TEST_F(MemberFileTest, OpenCreatesAMissingFileOnly) {
 
 TEST_F(MemberFileTest, ADirectoryOfThatNameIsNoMemberFile) {
   std::filesystem::create_directory(memberFileName);
-  EXPECT_EQ(exitCodeOf(openMemberFile), 5);
+  EXPECT_EQ(simExitCodeOf(openMemberFile), 5);
 }
 
 TEST_F(MemberFileTest, FindMemberScansTheWholeFileAndTheLastMatchWins) {
@@ -74,7 +74,7 @@ TEST_F(MemberFileTest, APartialRecordAtTheEndIsAShortRead) {
   std::string bytes = memberBytes({member("GUEST   ", 9)}) + "x";
   writeWholeFile(memberFileName, bytes);
   openMemberFile();
-  EXPECT_EQ(exitCodeOf([] { findMember("GUEST   "); }), 100);
+  EXPECT_EQ(simExitCodeOf([] { findMember("GUEST   "); }), 100);
   // Record 0 was read before the stop; the file is unchanged.
   EXPECT_TRUE(session.playerFound);
   EXPECT_EQ(session.player.games, 9);
@@ -96,11 +96,11 @@ TEST_F(MemberFileTest, ReadAndWriteByRecordNumber) {
             memberBytes({member("ANN     ", 1), member("BOB     ", 20), member("CAT     ", 3)}));
 
   reopenMemberFile();
-  EXPECT_EQ(exitCodeOf([] { readMember(3); }), 100);
+  EXPECT_EQ(simExitCodeOf([] { readMember(3); }), 100);
 }
 
 TEST_F(MemberFileTest, ReopenNeedsAnExistingFile) {
-  EXPECT_EQ(exitCodeOf(reopenMemberFile), 2);
+  EXPECT_EQ(simExitCodeOf(reopenMemberFile), 2);
   EXPECT_FALSE(std::filesystem::exists(memberFileName));
 }
 
@@ -112,7 +112,7 @@ TEST_F(MemberFileTest, LoadMembersReadsTheFirstRecords) {
   for (std::size_t i = 0; i < loaded.size(); ++i)
     EXPECT_TRUE(sameRecord(loaded[i], records[i])) << i;
   EXPECT_FALSE(memberFile.isOpen);
-  EXPECT_EQ(exitCodeOf([] { loadMembers(8); }), 100);
+  EXPECT_EQ(simExitCodeOf([] { loadMembers(8); }), 100);
 }
 
 TEST_F(MemberFileTest, NewMemberKeepsOnlyTheName) {

@@ -1,53 +1,44 @@
 // Test support for the member file, export, import and ranking tests: a
-// fresh temporary directory per test, whole-file reads and writes, records,
-// and running an operation that ends the program to get its exit code.
+// fresh temporary directory per test, records and their file bytes, and
+// running an operation that ends the program to get its exit code.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/textscreen.h"
 #include "members/memberfile.h"
 #include "members/record.h"
 #include "platform/sim/sim.h"
+#include "scenario/harness.h"
 #include "shell/session.h"
 
 // Each test runs in its own temporary directory, removed afterwards.
 class MemberFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velox-members-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-    std::filesystem::current_path(directory);
-    simReset();
-    resetSession();
+    scratch.emplace();
     resetMemberFile();
+    startAt({});
+  }
+  // A clean simulation at the given date and time, the screen as start-up
+  // leaves it.
+  void startAt(const SimDateTime& start) {
+    simReset(start);
+    resetSession();
+    resetTextScreen();
+    session.savedVideoMode = getVideoMode();
+    setVideoMode(7);
   }
   void TearDown() override {
     resetMemberFile();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(directory);
+    scratch.reset();
   }
-  std::filesystem::path previous;
-  std::filesystem::path directory;
+  std::optional<ScratchDirectory> scratch;
 };
-
-inline std::string readWholeFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeWholeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
 
 inline std::string memberBytes(const std::vector<MemberRecord>& records) {
   std::string bytes;
@@ -71,13 +62,26 @@ inline bool sameRecord(const MemberRecord& a, const MemberRecord& b) {
          a.recent == b.recent && a.lastScore == b.lastScore && a.previousScore == b.previousScore;
 }
 
-// Runs an operation that ends the program; the exit code, or -1 if it returned.
-template <typename Operation>
-int exitCodeOf(Operation operation) {
-  try {
-    operation();
-  } catch (const SimExit& exit) {
-    return exit.code;
+// The screen while the program waits for its last key (the orderly end
+// clears it), and Enter as that key.
+struct ScreenAtKey {
+  std::string rows[26];
+  std::uint8_t attributes[26][81] = {};
+
+  // Row y without its trailing blanks.
+  std::string row(int y) const {
+    const std::string& text = rows[y];
+    return text.substr(0, text.find_last_not_of(' ') + 1);
   }
-  return -1;
+  std::uint8_t attribute(int x, int y) const { return attributes[y][x]; }
+};
+
+inline void answerLastKey(ScreenAtKey& screen) {
+  simSetTypist(10'000'000, [&screen] {
+    for (int y = 1; y <= 25; ++y) {
+      screen.rows[y] = simRowText(y);
+      for (int x = 1; x <= 80; ++x) screen.attributes[y][x] = simAttribute(x, y);
+    }
+    return 13;
+  });
 }

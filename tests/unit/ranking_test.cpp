@@ -54,7 +54,7 @@ class Ranking : public MemberFilesTest {
  protected:
   void SetUp() override {
     MemberFilesTest::SetUp();
-    simReset({2001, 11, 15, 9, 5, 3});
+    startAt({2001, 11, 15, 9, 5, 3});
   }
 
   // Runs the ranking for the player over the given member file.
@@ -63,15 +63,14 @@ class Ranking : public MemberFilesTest {
     session.memberCount = static_cast<std::int16_t>(records.size());
     session.player.name = player;
     session.gpMode = gp;
-    simTypeKeys("\r");
-    return exitCodeOf(showRanking);
+    answerLastKey(screen);
+    return simExitCodeOf(showRanking);
   }
-};
 
-std::string rowText(int y) {
-  std::string text = simRowText(y);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+  std::string rowText(int y) const { return screen.row(y); }
+  std::uint8_t attribute(int x, int y) const { return screen.attribute(x, y); }
+  ScreenAtKey screen;
+};
 
 // Normal members A and B and a GP member G with B's average, stored before B.
 const std::vector<MemberRecord> mixedModes = {member(".G      ", 2, 1000, 4, 1000, 90),
@@ -80,7 +79,6 @@ const std::vector<MemberRecord> mixedModes = {member(".G      ", 2, 1000, 4, 100
 
 TEST_F(Ranking, NormalModeListsOnlyNormalMembers) {
   EXPECT_EQ(rank(mixedModes, "B       ", false), 0);
-  EXPECT_EQ(simPendingKeys(), 0u);
   EXPECT_EQ(readWholeFile(normalReportFileName),
             "* VELOX ver1.07h * / RANKING: 2001-11-15  9: 5: 3 *Normal mode*\r\n"
             "\r\n"
@@ -95,11 +93,11 @@ TEST_F(Ranking, NormalModeListsOnlyNormalMembers) {
   EXPECT_EQ(rowText(3), " 1  100.00  A        118.00  150   1.64%");
   EXPECT_EQ(rowText(4), " 2   90.00  B         90.00   99   9.09%");
   EXPECT_EQ(rowText(5), "");
-  EXPECT_EQ(simAttribute(1, 1), 0x70);
-  EXPECT_EQ(simAttribute(1, 2), 0x07);
-  EXPECT_EQ(simAttribute(40, 3), 0x07);
-  EXPECT_EQ(simAttribute(1, 4), 0x87);  // the player's row
-  EXPECT_EQ(simAttribute(40, 4), 0x87);
+  EXPECT_EQ(attribute(1, 1), 0x70);
+  EXPECT_EQ(attribute(1, 2), 0x07);
+  EXPECT_EQ(attribute(40, 3), 0x07);
+  EXPECT_EQ(attribute(1, 4), 0x87);  // the player's row
+  EXPECT_EQ(attribute(40, 4), 0x87);
 }
 
 TEST_F(Ranking, GpModeListsOnlyGpMembers) {
@@ -118,8 +116,8 @@ TEST_F(Ranking, GpModeListsOnlyGpMembers) {
   EXPECT_EQ(rowText(2), "    Recent  Name    Average  Best  Miss%");
   EXPECT_EQ(rowText(3), " 1  123.45  .TOP     195.00 240.0  0.05%");
   EXPECT_EQ(rowText(4), " 2    9.00  .G        40.00 100.0  0.40%");
-  EXPECT_EQ(simAttribute(1, 3), 0x07);
-  EXPECT_EQ(simAttribute(1, 4), 0x87);
+  EXPECT_EQ(attribute(1, 3), 0x07);
+  EXPECT_EQ(attribute(1, 4), 0x87);
 }
 
 std::vector<std::string> reportMemberLines(const char* name) {
@@ -165,11 +163,11 @@ TEST_F(Ranking, APlayerPlacedLowerIsShownOnRow15) {
   EXPECT_EQ(rank(numberedMembers(16), "M15     ", false), 0);
   for (int position = 1; position <= 12; ++position) {
     EXPECT_EQ(rowText(position + 2).substr(12, 3), numberedName(position).substr(0, 3));
-    EXPECT_EQ(simAttribute(1, position + 2), 0x07) << position;
+    EXPECT_EQ(attribute(1, position + 2), 0x07) << position;
   }
   EXPECT_EQ(rowText(14).substr(0, 15), "12  188.00  M12");
   EXPECT_EQ(rowText(15).substr(0, 15), "15  185.00  M15");
-  EXPECT_EQ(simAttribute(1, 15), 0x87);
+  EXPECT_EQ(attribute(1, 15), 0x87);
   EXPECT_EQ(rowText(16), "");
   std::vector<std::string> lines = reportMemberLines(normalReportFileName);
   ASSERT_EQ(lines.size(), 16u);
@@ -181,24 +179,26 @@ TEST_F(Ranking, TwelveMembersLeaveRow15Empty) {
   EXPECT_EQ(rank(numberedMembers(12), "M03     ", false), 0);
   EXPECT_EQ(rowText(14).substr(0, 15), "12  188.00  M12");
   EXPECT_EQ(rowText(15), "");
-  EXPECT_EQ(simAttribute(1, 5), 0x87);
+  EXPECT_EQ(attribute(1, 5), 0x87);
   EXPECT_EQ(reportMemberLines(normalReportFileName).size(), 12u);
 }
 
-TEST_F(Ranking, NinetyNineMembersAreTheMost) {
+TEST_F(Ranking, NinetyNineMembersAreRanked) {
   std::vector<MemberRecord> records(99, member("SAME    ", 1, 10, 0, 10, 10));
   EXPECT_EQ(rank(records, "SAME    ", false), 0);
   std::vector<std::string> lines = reportMemberLines(normalReportFileName);
   ASSERT_EQ(lines.size(), 99u);
   EXPECT_EQ(lines[98].substr(0, 2), " 1");
+}
 
-  std::filesystem::remove(normalReportFileName);
-  records.push_back(records.back());
-  resetSession();
+TEST_F(Ranking, MoreThan99MembersGiveAMessageOnly) {
+  std::vector<MemberRecord> records(100, member("SAME    ", 1, 10, 0, 10, 10));
+  const std::string bytes = memberBytes(records);
   EXPECT_EQ(rank(records, "SAME    ", false), 1);
-  EXPECT_EQ(simPendingKeys(), 0u);
   EXPECT_EQ(rowText(10), "Too many members to make ranking, m(..)m");
+  EXPECT_EQ(rowText(3), "");
   EXPECT_FALSE(std::filesystem::exists(normalReportFileName));
+  EXPECT_EQ(readWholeFile(memberFileName), bytes);
 }
 
 }  // namespace

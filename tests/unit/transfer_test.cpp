@@ -119,7 +119,7 @@ TEST_F(Transfer, ExportWritesEveryRecordAsALine) {
   writeWholeFile(memberFileName, memberBytes({guest, other}));
   writeWholeFile(transferFileName, "an old export that is replaced");
   openMemberFile();
-  EXPECT_EQ(exitCodeOf(exportMembers), 0);
+  EXPECT_EQ(simExitCodeOf(exportMembers), 0);
   EXPECT_EQ(readWholeFile(transferFileName),
             guestLine + ".ACE    2026-12- 1 12 90000 3 1500  3.3333333333E-01 -20 0\r\n");
   EXPECT_FALSE(memberFile.isOpen);
@@ -127,7 +127,7 @@ TEST_F(Transfer, ExportWritesEveryRecordAsALine) {
 
 TEST_F(Transfer, ExportOfAnEmptyFile) {
   openMemberFile();
-  EXPECT_EQ(exitCodeOf(exportMembers), 0);
+  EXPECT_EQ(simExitCodeOf(exportMembers), 0);
   EXPECT_TRUE(std::filesystem::exists(transferFileName));
   EXPECT_EQ(readWholeFile(transferFileName), "");
 }
@@ -135,7 +135,7 @@ TEST_F(Transfer, ExportOfAnEmptyFile) {
 TEST_F(Transfer, ExportStopsAtAPartialRecord) {
   writeWholeFile(memberFileName, memberBytes({guest}) + "x");
   openMemberFile();
-  EXPECT_EQ(exitCodeOf(exportMembers), 100);
+  EXPECT_EQ(simExitCodeOf(exportMembers), 100);
   EXPECT_EQ(readWholeFile(transferFileName), guestLine);
 }
 
@@ -143,7 +143,7 @@ TEST_F(Transfer, ImportRebuildsTheMemberFile) {
   writeWholeFile(memberFileName, memberBytes({member("OLD     ", 1)}));
   writeWholeFile(transferFileName, guestLine + "bob     2001-11-16 1 10 1 9 9 9 0\r\n\x1A");
   openMemberFile();
-  EXPECT_EQ(exitCodeOf(importMembers), 0);
+  EXPECT_EQ(simExitCodeOf(importMembers), 0);
   EXPECT_EQ(readWholeFile(memberFileName),
             memberBytes({guest, member("bob     ", 1, 10, 1, 9, 9, 9, 0, "2001-11-16")}));
   EXPECT_FALSE(std::filesystem::exists(newMemberFileName));
@@ -157,9 +157,9 @@ TEST_F(Transfer, ExportThenImportKeepsTheRecords) {
   std::string original = memberBytes(records);
   writeWholeFile(memberFileName, original);
   openMemberFile();
-  ASSERT_EQ(exitCodeOf(exportMembers), 0);
+  ASSERT_EQ(simExitCodeOf(exportMembers), 0);
   openMemberFile();
-  ASSERT_EQ(exitCodeOf(importMembers), 0);
+  ASSERT_EQ(simExitCodeOf(importMembers), 0);
   std::vector<MemberRecord> back = loadMembers(3);
   for (std::size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(memberLine(back[i]), memberLine(records[i])) << i;
@@ -182,7 +182,7 @@ TEST_F(Transfer, AFailedImportLeavesTheMemberFileAsItWas) {
     writeWholeFile(memberFileName, original);
     writeWholeFile(transferFileName, c.tmp);
     openMemberFile();
-    EXPECT_EQ(exitCodeOf(importMembers), c.code) << c.what;
+    EXPECT_EQ(simExitCodeOf(importMembers), c.code) << c.what;
     EXPECT_EQ(readWholeFile(memberFileName), original) << c.what;
     EXPECT_FALSE(std::filesystem::exists(newMemberFileName)) << c.what;
   }
@@ -192,11 +192,12 @@ TEST_F(Transfer, ImportWithoutTheTextFile) {
   const std::string original = memberBytes({member("ANN     ", 1)});
   writeWholeFile(memberFileName, original);
   std::filesystem::create_directory(transferFileName);  // a directory does not count
-  simTypeKeys(" ");
+  ScreenAtKey screen;
+  answerLastKey(screen);
+  gotoXY(1, 3);
   openMemberFile();
-  EXPECT_EQ(exitCodeOf(importMembers), 1);
-  EXPECT_EQ(simPendingKeys(), 0u);
-  EXPECT_EQ(simRowText(1).substr(0, 21), "Can't find: velox.tmp");
+  EXPECT_EQ(simExitCodeOf(importMembers), 1);
+  EXPECT_EQ(screen.row(3), "Can't find: velox.tmp");
   EXPECT_EQ(readWholeFile(memberFileName), original);
 }
 

@@ -1,0 +1,13 @@
+// The speaker as the program drives it: timer channel 2 for the pitch and the
+// speaker gate, over the platform's speaker service.
+#pragma once
+
+#include <cstdint>
+
+// Loads the divisor: the tone is 1193182 / divisor Hz, changed at once when
+// the gate is open. The divisor 1 marks a rest; the gate stays closed for it.
+void speakerTone(std::uint16_t divisor);
+// Opens the gate: the loaded tone sounds.
+void speakerOn();
+// Closes the gate: silence.
+void speakerOff();
