@@ -4,6 +4,7 @@
 #include "console/clock.h"
 #include "console/textscreen.h"
 #include "platform/process.h"
+#include "platform/speaker.h"
 #include "shell/commandline.h"
 #include "shell/random.h"
 #include "shell/session.h"
@@ -22,5 +23,8 @@ void runProgram(const std::vector<std::string>& arguments) {
   session.savedVideoMode = getVideoMode();
   setVideoMode(7);
   showCursor(false);
+  // Opened once, after the screen is set so nothing the audio library says
+  // reaches the terminal; a silent run needs no device at all.
+  if (session.soundOn) speakerOpen();
   runSession();
 }

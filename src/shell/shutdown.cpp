@@ -21,6 +21,6 @@ void runtimeError(std::int16_t errorNumber, std::string_view place) {
   report += number;
   report += " at ";
   report += place.empty() ? std::string_view("velox") : place;
-  report += ".";
+  report += ".\r\n";
   processExitWithMessage(errorNumber, report);
 }

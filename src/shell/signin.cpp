@@ -6,6 +6,9 @@
 
 #include "console/keyboard.h"
 #include "console/textscreen.h"
+#include "members/memberfile.h"
+#include "members/transfer.h"
+#include "round/titles.h"
 #include "shell/session.h"
 #include "shell/shutdown.h"
 
@@ -39,11 +42,27 @@ void askName() {
   showCursor(false);
 }
 
-void reportNewMember() {
+// The two maintenance names take over the member file just opened and end
+// the program; no other name reaches them.
+void runMaintenance(const std::string& name) {
+  if (name == "MEM2TMP ") exportMembers();
+  if (name == "TMP2MEM ") importMembers();
+}
+
+void reportMember(const std::string& name) {
   gotoXY(10, 11);
   setColour(7);
-  consoleWrite(session.player.name);
+  if (session.playerFound) {
+    putText(name + " : ");
+    setColour(15);
+    putText(rankTitle(titleScore(session.player.best, isGpMember(session.player))));
+    return;
+  }
+  consoleWrite(name);
   consoleWriteLine(" : New Entry");
+  // The new record goes right behind the last one, at the first round start.
+  session.playerIndex = session.memberCount;
+  ++session.memberCount;
 }
 
 void showGrandPrixMode() {
@@ -95,8 +114,12 @@ void signIn() {
     clearScreen();
     session.playerFound = false;
     if (session.nameArgCount == 0) askName();
-    session.player.name = normaliseName(session.enteredName);
-    reportNewMember();
+    const std::string name = normaliseName(session.enteredName);
+    session.player.name = name;
+    openMemberFile();
+    runMaintenance(name);
+    findMember(name);
+    reportMember(name);
     showGrandPrixMode();
     if (session.nameArgCount > 0 || confirmSignIn(session.savedVideoMode)) return;
   }

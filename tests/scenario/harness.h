@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +35,32 @@ int simExitCodeOf(Operation operation) {
     return exit.code;
   }
   return -1;
+}
+
+// Answers prompts as a player would: each step's keys are typed, one every
+// `interval`, once the screen shows its prompt (an empty prompt: at once).
+// Keys typed ahead would be flushed by the confirmation and the Y/N question.
+struct PromptAnswer {
+  std::string prompt;
+  std::string keys;
+};
+inline void simAnswerPrompts(std::vector<PromptAnswer> script, std::int64_t interval = 10'000'000) {
+  struct Progress {
+    std::size_t step = 0;
+    std::size_t key = 0;
+  };
+  auto progress = std::make_shared<Progress>();
+  simSetTypist(interval, [script = std::move(script), progress]() -> int {
+    if (progress->step >= script.size()) return -1;
+    const PromptAnswer& answer = script[progress->step];
+    if (progress->key == 0 && simScreenText().find(answer.prompt) == std::string::npos) return -1;
+    const auto key = static_cast<unsigned char>(answer.keys[progress->key]);
+    if (++progress->key == answer.keys.size()) {
+      ++progress->step;
+      progress->key = 0;
+    }
+    return key;
+  });
 }
 
 // A temporary working directory for one test: created and entered on

@@ -19,7 +19,7 @@ void simResetSpeaker() __attribute__((weak));
 
 namespace {
 constexpr std::int64_t nanosPerDay = 86400 * simSecond;
-constexpr std::int64_t runawayLimit = 40 * nanosPerDay;
+constexpr std::int64_t runawayLimit = 3 * nanosPerDay;
 constexpr std::uint8_t modeFound = 3;
 
 struct Simulation {
@@ -50,15 +50,17 @@ std::int64_t tickOfDay(std::int64_t nanos) {
 void advance(std::int64_t nanos) {
   sim.now += nanos;
   if (sim.now > runawayLimit)
-    throw std::runtime_error("simulated program ran for more than 40 virtual days");
+    throw std::runtime_error("simulated program ran for more than 3 virtual days");
 }
 
-void pumpKeys() {
+// Scheduled keys whose time has come join the waiting keys; the typist, when
+// asked, may type one more.
+void pumpKeys(bool askTypist) {
   while (!sim.scheduledKeys.empty() && sim.scheduledKeys.begin()->first <= sim.now) {
     sim.keys.push_back(sim.scheduledKeys.begin()->second);
     sim.scheduledKeys.erase(sim.scheduledKeys.begin());
   }
-  if (sim.typist && sim.now >= sim.typistNext) {
+  if (askTypist && sim.typist && sim.now >= sim.typistNext) {
     const int key = sim.typist();
     if (key >= 0) sim.keys.push_back(static_cast<std::uint8_t>(key));
     sim.typistNext = sim.now + sim.typistInterval;
@@ -106,7 +108,7 @@ bool noteClockRead(int kind, const ClockReading& r) {
 }
 
 int takeKey() {
-  pumpKeys();
+  pumpKeys(true);
   if (sim.keys.empty()) return -1;
   const int key = sim.keys.front();
   sim.keys.pop_front();
@@ -141,8 +143,10 @@ int keyboardRead() {
   return key;
 }
 
+// A flush throws away what was typed up to now; the typist's next key comes
+// after it.
 void keyboardFlush() {
-  pumpKeys();
+  pumpKeys(false);
   sim.keys.clear();
 }
 
@@ -174,7 +178,6 @@ void processExit(int code) {
 void processExitWithMessage(int code, std::string_view message) {
   sim.mode = modeFound;
   sim.output.append(message);
-  sim.output.append("\n");
   throw SimExit{code};
 }
 void processBreak() {

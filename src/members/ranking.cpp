@@ -1,0 +1,152 @@
+// The ranking report: screen rows 3 to 14 (15 for a player placed lower) and
+// the report file velox.rnk or velox.gpr, lines ended by CR LF. In the GP
+// mode the score values are shown divided by 10.
+#include "members/ranking.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/format.h"
+#include "console/keyboard.h"
+#include "console/textscreen.h"
+#include "members/memberfile.h"
+#include "members/real48.h"
+#include "platform/files.h"
+#include "round/titles.h"
+#include "shell/session.h"
+#include "shell/shutdown.h"
+
+namespace {
+
+constexpr int screenRows = 12;
+constexpr std::int16_t firstListRow = 3;
+constexpr std::int16_t lowerPlayerRow = 15;
+constexpr std::uint8_t titleColour = 10;
+constexpr std::uint8_t headerColour = 3;
+constexpr std::uint8_t memberColour = 7;
+constexpr std::uint8_t playerColour = 20;
+
+void check(int error) {
+  if (error != 0) runtimeError(static_cast<std::int16_t>(error), "showRanking");
+}
+
+void writeReportLine(int handle, const std::string& text) {
+  std::string line = text + "\r\n";
+  check(fileWrite(handle, line.data(), line.size()));
+}
+
+std::string nameColumn(const MemberRecord& record) {
+  std::string name = record.name.substr(0, 8);
+  name.resize(8, ' ');
+  return name;
+}
+
+std::string titleColumn(const MemberRecord& record) {
+  std::string title(rankTitle(titleScore(record.best, isGpMember(record))));
+  title.resize(16, ' ');
+  return title;
+}
+
+// A score value as the GP lists show it.
+double tenth(double value) {
+  return roundReal48(value / 10);
+}
+
+bool isListed(const MemberRecord& record, bool gp) {
+  return isGpMember(record) == gp;
+}
+
+[[noreturn]] void tooManyMembers() {
+  gotoXY(1, 10);
+  setColour(memberColour);
+  consoleWriteLine("Too many members to make ranking, m(..)m");
+  waitKey();
+  shutdown(session.savedVideoMode, 1);
+}
+
+void writeHeadings(int report, bool gp) {
+  clearScreen();
+  setColour(titleColour);
+  gotoXY(1, 1);
+  putText(std::string(gp ? "*VELOX RANKING(GP)* /" : "** VELOX RANKING ** /") + dateString() + " " +
+          timeString());
+  gotoXY(1, 2);
+  writeReportLine(report, "* VELOX ver1.07h * / RANKING: " + dateString() + " " + timeString() +
+                              (gp ? " ** GP mode **" : " *Normal mode*"));
+  writeReportLine(report, "");
+  setColour(headerColour);
+  putText(gp ? "    Recent  Name    Average  Best  Miss%"
+             : "    Recent  Name    Average Best   Miss%");
+  writeReportLine(report, "    Recent  Name      Rank              Average   Best    Miss%");
+  writeReportLine(report, "");
+}
+
+}  // namespace
+
+void sortByRecent(std::span<MemberRecord> members) {
+  // Adjacent exchanges only, so members with equal recent never pass each other.
+  const std::size_t n = members.size();
+  for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t j = n - 1; j >= i; --j) {
+      if (members[j - 1].recent < members[j].recent) std::swap(members[j - 1], members[j]);
+    }
+  }
+}
+
+std::string rankingScreenRow(int rankNumber, const MemberRecord& record, bool gp) {
+  if (gp) {
+    return formatInt(rankNumber, 2) + formatReal(tenth(record.recent), 8, 2) + "  " +
+           nameColumn(record) + formatReal(tenth(overallAverage(record)), 7, 2) +
+           formatReal(tenth(record.best), 6, 1) + formatReal(missPercent(record), 6, 2) + "%";
+  }
+  return formatInt(rankNumber, 2) + " " + formatReal(record.recent, 7, 2) + "  " +
+         nameColumn(record) + formatReal(overallAverage(record), 7, 2) + formatInt(record.best, 5) +
+         formatReal(missPercent(record), 7, 2) + "%";
+}
+
+std::string rankingReportLine(int rankNumber, const MemberRecord& record, bool gp) {
+  double recent = gp ? tenth(record.recent) : record.recent;
+  double average = gp ? tenth(overallAverage(record)) : overallAverage(record);
+  std::string best = gp ? formatReal(tenth(record.best), 7, 1) : formatInt(record.best, 7);
+  return formatInt(rankNumber, 2) + " " + formatReal(recent, 7, 2) + "  " + nameColumn(record) +
+         "  " + titleColumn(record) + "  " + formatReal(average, 7, 2) + best +
+         formatReal(missPercent(record), 8, 2) + "%";
+}
+
+void showRanking() {
+  if (session.memberCount > maxRankedMembers) tooManyMembers();
+  const bool gp = session.gpMode;
+  std::vector<MemberRecord> members = loadMembers(session.memberCount);
+  sortByRecent(members);
+
+  int report = -1;
+  check(fileCreate(gp ? gpReportFileName : normalReportFileName, report));
+  writeHeadings(report, gp);
+
+  int rankNumber = 1;
+  int position = 1;
+  const MemberRecord* previous = nullptr;
+  for (const MemberRecord& record : members) {
+    if (!isListed(record, gp)) continue;
+    if (previous != nullptr && record.recent < previous->recent) rankNumber = position;
+    bool isPlayer = record.name == session.player.name;
+    setColour(isPlayer ? playerColour : memberColour);
+    if (position <= screenRows || isPlayer) {
+      gotoXY(1, position <= screenRows ? static_cast<std::int16_t>(position + firstListRow - 1)
+                                       : lowerPlayerRow);
+      putText(rankingScreenRow(rankNumber, record, gp));
+    }
+    writeReportLine(report, rankingReportLine(rankNumber, record, gp));
+    previous = &record;
+    ++position;
+  }
+
+  check(fileClose(report));
+  setColour(memberColour);
+  members.clear();
+  members.shrink_to_fit();
+  waitKey();
+  shutdown(session.savedVideoMode, 0);
+}

@@ -1,0 +1,30 @@
+// Maintenance: the member file to and from the text file velox.tmp, one line
+// per record. Reached from the sign-in with velox.mem open; both end the
+// program.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "members/record.h"
+
+inline constexpr const char* transferFileName = "velox.tmp";
+// The import builds the new member file under this name and puts it in place
+// of velox.mem only once the whole of velox.tmp has been read.
+inline constexpr const char* newMemberFileName = "velox.new";
+
+// Writes every record from the open velox.mem's position to velox.tmp;
+// ends with exit code 0.
+[[noreturn]] void exportMembers();
+// Rebuilds velox.mem from velox.tmp; ends with exit code 0, or 1 after
+// "Can't find: velox.tmp". On any failure velox.mem stays as it was.
+[[noreturn]] void importMembers();
+
+// One record as a text line, ended by CR LF.
+std::string memberLine(const MemberRecord& record);
+// 17 characters: blank or "-", d.dddddddddd, "E", exponent sign, two digits.
+std::string formatExponential(double value);
+// The records of a whole velox.tmp text. False at the first number that is
+// not valid; `records` then holds the lines before it.
+bool readMemberLines(std::string_view text, std::vector<MemberRecord>& records);

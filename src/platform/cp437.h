@@ -1,0 +1,25 @@
+// Code page 437, the old machine's character set, and Unicode.
+//
+// The terminal shows every cell byte as its code page 437 glyph (00h as a
+// blank), so no byte of a cell ever reaches the terminal as a control
+// character; the keyboard decoder maps typed characters back to their byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The glyph of a code page 437 byte. 00h gives a blank (U+0020), so the one
+// byte that has no way back is 00h; every other byte round-trips.
+char32_t cp437ToUnicode(std::uint8_t byte);
+
+// The code page 437 byte whose glyph is the character, or -1 when none is.
+int unicodeToCp437(char32_t character);
+
+// Appends the UTF-8 form of a character.
+void appendUtf8(std::string& out, char32_t character);
+
+// A code page 437 text as UTF-8 for a terminal's standard output: bytes
+// below 80h stay as they are (line ends stay line ends), the rest become their
+// glyphs.
+std::string cp437TextToUtf8(std::string_view text);

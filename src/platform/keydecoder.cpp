@@ -1,0 +1,363 @@
+// The keyboard decoder (see keydecoder.h).
+//
+// The bytes not yet taken are kept in `pending`; after each new byte the
+// front of them is read again as one key. A read either takes a whole key
+// (appending its codes, or nothing for a key that is dropped) or says that
+// more bytes are needed. Once the Esc delay has passed with nothing more, the
+// front is read as if no more bytes could come.
+#include "platform/keydecoder.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr std::uint8_t escByte = 0x1B;
+// Longer escape sequences are not keys; they are dropped.
+constexpr std::size_t maxSequence = 32;
+
+enum Modifier { plain, shift, ctrl, alt };
+
+// clang-format off
+enum NamedKey {
+  keyUp, keyDown, keyLeft, keyRight, keyHome, keyEnd, keyPgUp, keyPgDn, keyIns, keyDel,
+  keyF1, keyF2, keyF3, keyF4, keyF5, keyF6, keyF7, keyF8, keyF9, keyF10, keyF11, keyF12,
+  namedKeyCount
+};
+// clang-format on
+
+// The PC keyboard's scan codes, as the second byte after 0: plain, Shift,
+// Ctrl, Alt.
+constexpr std::array<std::array<std::uint8_t, 4>, namedKeyCount> scanCodes = {{
+    {72, 72, 141, 152},    // Up
+    {80, 80, 145, 160},    // Down
+    {75, 75, 115, 155},    // Left
+    {77, 77, 116, 157},    // Right
+    {71, 71, 119, 151},    // Home
+    {79, 79, 117, 159},    // End
+    {73, 73, 132, 153},    // PgUp
+    {81, 81, 118, 161},    // PgDn
+    {82, 82, 146, 162},    // Ins
+    {83, 83, 147, 163},    // Del
+    {59, 84, 94, 104},     // F1
+    {60, 85, 95, 105},     // F2
+    {61, 86, 96, 106},     // F3
+    {62, 87, 97, 107},     // F4
+    {63, 88, 98, 108},     // F5
+    {64, 89, 99, 109},     // F6
+    {65, 90, 100, 110},    // F7
+    {66, 91, 101, 111},    // F8
+    {67, 92, 102, 112},    // F9
+    {68, 93, 103, 113},    // F10
+    {133, 135, 137, 139},  // F11
+    {134, 136, 138, 140},  // F12
+}};
+
+constexpr std::uint8_t shiftTabScan = 15;
+
+// Alt with a letter A..Z, and with 1..9, 0, '-', '='.
+constexpr std::array<std::uint8_t, 26> altLetterScans = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                         36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                         31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::string_view altDigits = "1234567890-=";
+
+// The VT220 keys that end in '~' (and rxvt's '$', '^', '@'), by number.
+struct TildeKey {
+  int number;
+  NamedKey key;
+};
+constexpr std::array<TildeKey, 20> tildeKeys = {{
+    {1, keyHome}, {2, keyIns}, {3, keyDel}, {4, keyEnd},  {5, keyPgUp}, {6, keyPgDn}, {7, keyHome},
+    {8, keyEnd},  {11, keyF1}, {12, keyF2}, {13, keyF3},  {14, keyF4},  {15, keyF5},  {17, keyF6},
+    {18, keyF7},  {19, keyF8}, {20, keyF9}, {21, keyF10}, {23, keyF11}, {24, keyF12},
+}};
+
+// The application keypad (SS3 j..y) sends these characters.
+constexpr std::string_view keypadCharacters = "*+,-./0123456789";
+
+void putScan(std::string& keys, std::uint8_t scan) {
+  keys.push_back('\0');
+  keys.push_back(static_cast<char>(scan));
+}
+
+void putNamed(std::string& keys, NamedKey key, Modifier modifier) {
+  putScan(keys, scanCodes[key][modifier]);
+}
+
+// A byte below 80h on its own: ASCII, Enter, Tab, Backspace, Ctrl keys.
+void putByte(std::string& keys, std::uint8_t byte) {
+  if (byte == 0x00) return;  // Ctrl-Space: a 0 would read as "no key" and swallow the next key
+  if (byte == 0x7F) byte = 8;
+  keys.push_back(static_cast<char>(byte));
+}
+
+std::uint8_t altScan(std::uint8_t character) {
+  if (character >= 'a' && character <= 'z') character -= 'a' - 'A';
+  if (character >= 'A' && character <= 'Z') return altLetterScans[character - 'A'];
+  auto digit = altDigits.find(static_cast<char>(character));
+  if (digit != std::string_view::npos) return static_cast<std::uint8_t>(120 + digit);
+  return 0;
+}
+
+// xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8. When
+// several are held, Alt wins over Ctrl and Ctrl over Shift.
+Modifier modifierFromParameter(int parameter) {
+  int bits = parameter > 1 ? parameter - 1 : 0;
+  if (bits & (2 | 8)) return alt;
+  if (bits & 4) return ctrl;
+  if (bits & 1) return shift;
+  return plain;
+}
+
+// The numbers of a parameter text such as "1;5"; false when it holds
+// anything else (private markers, intermediates): not a key.
+bool readParameters(std::string_view text, std::vector<int>& numbers) {
+  numbers.assign(1, 0);
+  for (char c : text) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      numbers.back() = numbers.back() * 10 + (c - '0');
+      if (numbers.back() > 9999) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Cursor keys, Home/End and F1-F4 as letters, shared by CSI and SS3 forms.
+bool putLetterKey(std::string& keys, std::uint8_t final, Modifier modifier) {
+  NamedKey key;
+  switch (final) {
+    case 'A':
+      key = keyUp;
+      break;
+    case 'B':
+      key = keyDown;
+      break;
+    case 'C':
+      key = keyRight;
+      break;
+    case 'D':
+      key = keyLeft;
+      break;
+    case 'H':
+      key = keyHome;
+      break;
+    case 'F':
+      key = keyEnd;
+      break;
+    case 'P':
+      key = keyF1;
+      break;
+    case 'Q':
+      key = keyF2;
+      break;
+    case 'R':
+      key = keyF3;
+      break;
+    case 'S':
+      key = keyF4;
+      break;
+    default:
+      return false;
+  }
+  putNamed(keys, key, modifier);
+  return true;
+}
+
+// rxvt's modified arrows: a..d for Up, Down, Right, Left.
+void putRxvtArrow(std::string& keys, std::uint8_t final, Modifier modifier) {
+  constexpr std::array<NamedKey, 4> arrows = {keyUp, keyDown, keyRight, keyLeft};
+  putNamed(keys, arrows[final - 'a'], modifier);
+}
+
+void putCsiKey(std::string& keys, std::string_view parameterText, std::uint8_t final) {
+  std::vector<int> numbers;
+  if (!readParameters(parameterText, numbers)) return;
+  Modifier modifier = numbers.size() >= 2 ? modifierFromParameter(numbers[1]) : plain;
+  if (putLetterKey(keys, final, modifier)) return;
+  if (final == 'Z') {
+    putScan(keys, shiftTabScan);
+  } else if (final >= 'a' && final <= 'd') {
+    putRxvtArrow(keys, final, shift);
+  } else if (final == '~' || final == '$' || final == '^' || final == '@') {
+    if (final == '$') modifier = shift;
+    if (final == '^' || final == '@') modifier = ctrl;
+    for (const TildeKey& tilde : tildeKeys) {
+      if (tilde.number == numbers[0]) putNamed(keys, tilde.key, modifier);
+    }
+  }
+}
+
+void putSs3Key(std::string& keys, std::string_view parameterText, std::uint8_t final) {
+  std::vector<int> numbers;
+  if (!readParameters(parameterText, numbers)) return;
+  Modifier modifier = modifierFromParameter(numbers.back());
+  if (putLetterKey(keys, final, modifier)) return;
+  if (final >= 'a' && final <= 'd') {
+    putRxvtArrow(keys, final, ctrl);
+  } else if (final == 'M') {
+    keys.push_back(13);
+  } else if (final == 'X') {
+    keys.push_back('=');
+  } else if (final >= 'j' && final <= 'y') {
+    keys.push_back(keypadCharacters[final - 'j']);
+  }
+}
+
+struct Utf8Read {
+  std::size_t length;  // bytes taken; 0 when more are needed
+  char32_t character;
+  bool valid;
+};
+
+Utf8Read readUtf8(std::string_view bytes, bool atEnd) {
+  auto lead = static_cast<std::uint8_t>(bytes[0]);
+  std::size_t length;
+  char32_t character;
+  char32_t smallest;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, character = lead & 0x1F, smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, character = lead & 0x0F, smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, character = lead & 0x07, smallest = 0x10000;
+  } else {
+    return {1, 0, false};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return {atEnd ? bytes.size() : 0, 0, false};
+    auto next = static_cast<std::uint8_t>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return {i, 0, false};
+    character = (character << 6) | (next & 0x3F);
+  }
+  bool valid = character >= smallest && character <= 0x10FFFF &&
+               !(character >= 0xD800 && character <= 0xDFFF);
+  return {length, character, valid};
+}
+
+// A typed character: its code page 437 byte, or the stand-in. The glyphs of
+// the control bytes do not count, so a typed "♪" is never Enter.
+void putCharacter(std::string& keys, const Utf8Read& read) {
+  int byte = read.valid ? unicodeToCp437(read.character) : -1;
+  keys.push_back(static_cast<char>(byte >= 0x20 ? byte : keyStandIn));
+}
+
+// ESC [ ...: parameters, then a final byte.
+std::size_t readCsi(std::string_view bytes, bool atEnd, std::string& keys) {
+  if (bytes.size() > 2 && bytes[2] == '[') {  // Linux console F1-F5: ESC [ [ A..E
+    if (bytes.size() == 3) return atEnd ? 3 : 0;
+    auto final = static_cast<std::uint8_t>(bytes[3]);
+    if (final >= 'A' && final <= 'E') putNamed(keys, NamedKey(keyF1 + (final - 'A')), plain);
+    return 4;
+  }
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if ((byte >= 0x40 && byte <= 0x7E) || byte == '$') {
+      putCsiKey(keys, bytes.substr(2, i - 2), byte);
+      return i + 1;
+    }
+    if (byte < 0x20 || byte > 0x7E) return i;  // broken off: drop what came before this byte
+    if (i + 1 >= maxSequence) return i + 1;
+  }
+  return atEnd ? bytes.size() : 0;  // cut off (or Alt-[): dropped
+}
+
+// ESC O ...: an optional modifier, then a final byte.
+std::size_t readSs3(std::string_view bytes, bool atEnd, std::string& keys) {
+  if (bytes.size() == 2) {
+    if (!atEnd) return 0;
+    putScan(keys, altScan('O'));  // nothing followed: it was Alt-O
+    return 2;
+  }
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if ((byte >= '0' && byte <= '9') || byte == ';') {
+      if (i + 1 >= maxSequence) return i + 1;
+      continue;
+    }
+    if (byte >= 0x40 && byte <= 0x7E) {
+      putSs3Key(keys, bytes.substr(2, i - 2), byte);
+      return i + 1;
+    }
+    return i;
+  }
+  return atEnd ? bytes.size() : 0;
+}
+
+std::size_t readEscape(std::string_view bytes, bool atEnd, std::string& keys) {
+  if (bytes.size() == 1) {
+    if (!atEnd) return 0;
+    keys.push_back(static_cast<char>(escByte));  // nothing followed: the Esc key
+    return 1;
+  }
+  auto next = static_cast<std::uint8_t>(bytes[1]);
+  if (next == '[') return readCsi(bytes, atEnd, keys);
+  if (next == 'O') return readSs3(bytes, atEnd, keys);
+  if (next == escByte) {  // Esc twice: the first one was the key
+    keys.push_back(static_cast<char>(escByte));
+    return 1;
+  }
+  if (next >= 0x80) {  // Alt with a character beyond ASCII: dropped
+    Utf8Read read = readUtf8(bytes.substr(1), atEnd);
+    return read.length == 0 ? 0 : 1 + read.length;
+  }
+  if (next >= 0x20 && next < 0x7F) {
+    if (std::uint8_t scan = altScan(next)) putScan(keys, scan);
+  }
+  return 2;  // Alt with anything else, control keys included: dropped
+}
+
+// Reads the first key of the bytes: how many bytes it took, or 0 when more
+// are needed. With atEnd, no more bytes will come and something is taken.
+std::size_t readKey(std::string_view bytes, bool atEnd, std::string& keys) {
+  auto first = static_cast<std::uint8_t>(bytes[0]);
+  if (first == escByte) return readEscape(bytes, atEnd, keys);
+  if (first >= 0x80) {
+    Utf8Read read = readUtf8(bytes, atEnd);
+    if (read.length != 0) putCharacter(keys, read);
+    return read.length;
+  }
+  putByte(keys, first);
+  return 1;
+}
+
+void takeKeys(KeyDecoder& decoder, bool atEnd, std::string& keys) {
+  while (!decoder.pending.empty()) {
+    std::size_t taken = readKey(decoder.pending, atEnd, keys);
+    if (taken == 0) {
+      if (!atEnd) return;
+      taken = decoder.pending.size();
+    }
+    decoder.pending.erase(0, taken);
+  }
+}
+
+}  // namespace
+
+void keyDecoderReset(KeyDecoder& decoder) {
+  decoder = KeyDecoder{};
+}
+
+void keyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, std::int64_t nowMs, std::string& keys) {
+  keyDecoderExpire(decoder, nowMs, keys);
+  decoder.pending.push_back(static_cast<char>(byte));
+  decoder.lastByteMs = nowMs;
+  takeKeys(decoder, false, keys);
+}
+
+void keyDecoderExpire(KeyDecoder& decoder, std::int64_t nowMs, std::string& keys) {
+  if (!decoder.pending.empty() && nowMs >= decoder.lastByteMs + keyDecoderEscDelayMs) {
+    takeKeys(decoder, true, keys);
+  }
+}
+
+std::int64_t keyDecoderDeadline(const KeyDecoder& decoder) {
+  return decoder.pending.empty() ? -1 : decoder.lastByteMs + keyDecoderEscDelayMs;
+}

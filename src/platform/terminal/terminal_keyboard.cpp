@@ -1,0 +1,95 @@
+// Keyboard service for the terminal: standard input read without waiting,
+// through the one keyboard decoder (platform/keydecoder.h).
+//
+// Input is read here rather than through ncurses, so the Esc delay and the
+// idle wait are ours. Ctrl-Z never reaches the program: it suspends the game.
+// An end of input (the terminal closed or hung up) ends the program like a
+// break, since nothing could ever be typed again.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/keydecoder.h"
+#include "platform/process.h"
+#include "platform/terminal/terminal.h"
+
+namespace {
+
+constexpr char ctrlZ = 26;
+
+struct TerminalKeyboard {
+  KeyDecoder decoder;
+  std::string ready;  // key bytes decoded and not yet read
+};
+TerminalKeyboard keyboard;
+
+void queueKeys(const std::string& keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == '\0' && i + 1 < keys.size()) {  // 0 and a scan code stay together
+      keyboard.ready.append(keys, i, 2);
+      ++i;
+    } else if (keys[i] == ctrlZ) {
+      terminalSuspend();
+    } else {
+      keyboard.ready.push_back(keys[i]);
+    }
+  }
+}
+
+// Reads whatever the terminal has sent so far, without waiting.
+void takeInput() {
+  std::string keys;
+  std::int64_t now = terminalMonotonicMs();
+  keyDecoderExpire(keyboard.decoder, now, keys);
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0) break;
+    unsigned char bytes[256];
+    ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    if (got <= 0) processBreak();
+    for (ssize_t i = 0; i < got; ++i) keyDecoderFeed(keyboard.decoder, bytes[i], now, keys);
+    if (got < static_cast<ssize_t>(sizeof bytes)) break;
+  }
+  queueKeys(keys);
+}
+
+}  // namespace
+
+int keyboardRead() {
+  terminalHandleSignals();
+  terminalPresent();
+  if (keyboard.ready.empty()) takeInput();
+  int key = -1;
+  if (!keyboard.ready.empty()) {
+    key = static_cast<unsigned char>(keyboard.ready.front());
+    keyboard.ready.erase(0, 1);
+  }
+  idleNoteRead(idleKey, key >= 0);
+  return key;
+}
+
+void keyboardFlush() {
+  terminalHandleSignals();
+  takeInput();
+  keyboard.ready.clear();
+}
+
+bool terminalKeysReady() {
+  return !keyboard.ready.empty();
+}
+
+std::int64_t terminalKeyDeadlineMs() {
+  return keyDecoderDeadline(keyboard.decoder);
+}
+
+std::int64_t terminalMonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}

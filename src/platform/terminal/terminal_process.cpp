@@ -1,0 +1,164 @@
+// Process service for the terminal: exit codes, and the signals a terminal
+// program must survive.
+//
+// Handlers only set a flag and write a byte to a pipe, which wakes the idle
+// wait at once; the next keyboard or clock read acts on the flag, outside the
+// handler. SIGINT, SIGTERM and SIGHUP end the program with 255 after the
+// terminal is restored. A signal that was ignored when the program started
+// (nohup, a background job) stays ignored.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/console_stream.h"
+#include "platform/process.h"
+#include "platform/speaker.h"
+#include "platform/terminal/terminal.h"
+
+namespace {
+
+struct TerminalSignals {
+  volatile std::sig_atomic_t breakRequested = 0;  // SIGINT, SIGTERM, SIGHUP
+  volatile std::sig_atomic_t stopRequested = 0;   // SIGTSTP
+  volatile std::sig_atomic_t continued = 0;       // SIGCONT
+  volatile std::sig_atomic_t resized = 0;         // SIGWINCH
+  int wakePipe[2] = {-1, -1};
+  bool stopIgnored = false;  // SIGTSTP was ignored at start: Ctrl-Z does nothing
+};
+TerminalSignals signals;
+
+void noteSignal(int number) {
+  int savedErrno = errno;
+  switch (number) {
+    case SIGTSTP:
+      signals.stopRequested = 1;
+      break;
+    case SIGCONT:
+      signals.continued = 1;
+      break;
+    case SIGWINCH:
+      signals.resized = 1;
+      break;
+    default:
+      signals.breakRequested = 1;
+      break;
+  }
+  if (signals.wakePipe[1] >= 0) {
+    char byte = 0;
+    [[maybe_unused]] ssize_t written = write(signals.wakePipe[1], &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+bool isIgnored(int number) {
+  struct sigaction current {};
+  sigaction(number, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+// SA_RESTART keeps file and terminal writes from failing with EINTR; poll is
+// interrupted all the same, and the pipe wakes it anyway.
+void catchSignal(int number) {
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(number, &action, nullptr);
+}
+
+void defaultSignal(int number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
+}  // namespace
+
+void processStart() {
+  if (signals.wakePipe[0] < 0 && pipe2(signals.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    signals.wakePipe[0] = signals.wakePipe[1] = -1;
+  }
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    if (!isIgnored(number)) catchSignal(number);
+  }
+  signals.stopIgnored = isIgnored(SIGTSTP);
+}
+
+void processExit(int code) {
+  terminalRestore();
+  speakerClose();
+  std::exit(code);
+}
+
+void processExitWithMessage(int code, std::string_view message) {
+  terminalRestore();
+  speakerClose();
+  consoleStreamToOutput(message);
+  std::exit(code);
+}
+
+void processBreak() {
+  processExit(processBreakCode);
+}
+
+void terminalHandleSignals() {
+  if (signals.breakRequested) processBreak();
+  if (signals.continued) {
+    signals.continued = 0;
+    terminalResume();
+  }
+  if (signals.stopRequested) {
+    signals.stopRequested = 0;
+    terminalSuspend();
+  }
+}
+
+bool terminalSignalPending() {
+  return signals.breakRequested || signals.stopRequested || signals.continued || signals.resized;
+}
+
+bool terminalTakeResize() {
+  if (!signals.resized) return false;
+  signals.resized = 0;
+  return true;
+}
+
+int terminalWakeFd() {
+  return signals.wakePipe[0];
+}
+
+void terminalDrainWake() {
+  if (signals.wakePipe[0] < 0) return;
+  char bytes[64];
+  while (read(signals.wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+void terminalCatchScreenSignals(bool catching) {
+  for (int number : {SIGWINCH, SIGCONT, SIGTSTP}) {
+    if (number == SIGTSTP && signals.stopIgnored) continue;
+    if (catching) {
+      catchSignal(number);
+    } else {
+      defaultSignal(number);
+    }
+  }
+}
+
+bool terminalStopAllowed() {
+  return !signals.stopIgnored;
+}
+
+void terminalStopProcess() {
+  // The whole process group stops, as it would for the terminal's own Ctrl-Z,
+  // so a shell that started the game through make or a script sees the stop.
+  defaultSignal(SIGTSTP);
+  kill(0, SIGTSTP);
+  catchSignal(SIGTSTP);
+  signals.stopRequested = 0;
+  signals.continued = 0;  // the caller redraws anyway
+}

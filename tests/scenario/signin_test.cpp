@@ -1,0 +1,160 @@
+// The sign-in: welcome screen, name prompt and normalisation, the member
+// lookup and its report, Grand-Prix mode, the confirmation, the maintenance
+// names.
+#include "shell/signin.h"
+
+#include <gtest/gtest.h>
+
+#include "console/textscreen.h"
+#include "members/record.h"
+#include "scenario/harness.h"
+#include "shell/session.h"
+
+namespace {
+std::string memberFile(const std::vector<MemberRecord>& records) {
+  std::string bytes;
+  for (const MemberRecord& record : records) {
+    const MemberBytes encoded = encodeMember(record);
+    bytes.append(encoded.begin(), encoded.end());
+  }
+  return bytes;
+}
+
+MemberRecord member(const std::string& name, std::int16_t best) {
+  MemberRecord record;
+  record.name = name;
+  record.createdOn = "2026-12- 1";
+  record.games = 4;
+  record.best = best;
+  return record;
+}
+
+struct SignInTest : ::testing::Test {
+  ScratchDirectory scratch;
+  void SetUp() override {
+    simReset();
+    resetSession();
+    resetTextScreen();
+    session.soundOn = true;
+    session.savedVideoMode = getVideoMode();
+    setVideoMode(7);
+    showCursor(false);
+  }
+  // Runs the sign-in, typing each step's keys once its prompt shows; the
+  // exit code when it ended the program, else -1.
+  int signInWith(std::vector<PromptAnswer> script) {
+    simAnswerPrompts(std::move(script));
+    return simExitCodeOf(signIn);
+  }
+};
+
+TEST(NormaliseName, EightCapitalsAndTheGuestNames) {
+  struct Case {
+    std::string typed;
+    std::string name;
+  };
+  for (const Case& c : {Case{"", "GUEST   "},
+                        {"        ", "GUEST   "},
+                        {"         x", "GUEST   "},
+                        {".", ".GUEST  "},
+                        {".   ", ".GUEST  "},
+                        {"bob", "BOB     "},
+                        {" bob", " BOB    "},
+                        {"abcdefghij", "ABCDEFGH"},
+                        {"mem2tmpx", "MEM2TMPX"},
+                        {"\x82t\x82", "\x82T\x82     "}}) {
+    EXPECT_EQ(normaliseName(c.typed), c.name) << c.typed;
+  }
+}
+
+TEST_F(SignInTest, WelcomeScreenAndPrompt) {
+  EXPECT_EQ(signInWith({{"Your Name?", "bob\r"}, {"OK?", "y"}}), -1);
+  EXPECT_EQ(simRowText(1).substr(0, 40), " Hey! Welcome to the VELOX-OLYMPIC !!   ");
+  EXPECT_EQ(simAttribute(1, 1), 0x70);
+  for (int y = 3; y <= 7; ++y) {
+    const std::string row = simRowText(y);
+    EXPECT_NE(row.find('\xDB'), std::string::npos) << y;
+    EXPECT_LE(row.find_last_of('\xDB'), y == 4 ? 22u : 23u) << y;
+  }
+  EXPECT_EQ(simRowText(4).substr(23, 4), " for");
+  EXPECT_EQ(simRowText(5).substr(25, 14), "HP95/100/200LX");
+  EXPECT_EQ(simRowText(7).substr(24, 16).size(), 16u);
+  EXPECT_EQ(simRowText(9).substr(9, 14), "Your Name? bob");
+  EXPECT_EQ(simRowText(11).substr(9, 20), "BOB      : New Entry");
+  EXPECT_EQ(simRowText(13).substr(11, 17), "OK? (Yes/No/Quit)");
+  EXPECT_EQ(simAttribute(12, 13), 0x87);
+  EXPECT_EQ(simRowText(15).substr(0, 19), ".<name> for GP mode");
+  EXPECT_EQ(simRowText(15).substr(26, 14), "VELOX ver1.07h");
+  EXPECT_EQ(simAttribute(27, 15), 0x70);
+}
+
+TEST_F(SignInTest, QuitRestoresTheScreenAndLeavesAnEmptyMemberFile) {
+  EXPECT_EQ(signInWith({{"Your Name?", "\r"}, {"OK?", "\x1b"}}), 0);
+  EXPECT_EQ(simVideoMode(), session.savedVideoMode);
+  EXPECT_TRUE(simCursorVisible());
+  EXPECT_TRUE(std::filesystem::is_regular_file("velox.mem"));
+  EXPECT_EQ(std::filesystem::file_size("velox.mem"), 0u);
+}
+
+TEST_F(SignInTest, ConfirmationIgnoresControlKeysAndNoStartsOver) {
+  // Enter and Tab do nothing; an extended key is judged by its second code
+  // ('H' for Up: a No); then the prompt comes again for a second name.
+  EXPECT_EQ(signInWith({{"Your Name?", "bob\r"},
+                        {"OK?", std::string("\r\t\0H", 4)},
+                        {"Your Name? ", "ann\r"},
+                        {"OK?", "y"}}),
+            -1);
+  EXPECT_EQ(session.player.name, "ANN     ");
+  EXPECT_EQ(session.enteredName, "ann");
+  EXPECT_FALSE(session.playerFound);
+  EXPECT_EQ(session.playerIndex, 0);
+  EXPECT_EQ(session.memberCount, 1);
+  EXPECT_FALSE(session.gpMode);
+}
+
+TEST_F(SignInTest, KnownMemberShowsTheTitleOfTheBestScore) {
+  writeWholeFile("velox.mem", memberFile({member("ANN     ", 90), member("BOB     ", 10),
+                                          member("ANN     ", 150), member(".ACE    ", 1800)}));
+  EXPECT_EQ(signInWith({{"Your Name?", "ann\r"}, {"OK?", "y"}}), -1);
+  EXPECT_TRUE(session.playerFound);
+  EXPECT_EQ(session.playerIndex, 2);  // the last record of the name wins
+  EXPECT_EQ(session.memberCount, 4);
+  EXPECT_EQ(session.player.best, 150);
+  EXPECT_EQ(simRowText(11).substr(9, 21), "ANN      : Lieutenant");
+  EXPECT_EQ(simAttribute(10, 11), 0x07);
+  EXPECT_EQ(simAttribute(21, 11), 0x70);
+
+  // A Grand-Prix member's title comes from a sixth of the best score.
+  resetSession();
+  clearScreen();
+  EXPECT_EQ(signInWith({{"Your Name?", ".ace\r"}, {"OK?", "y"}}), -1);
+  EXPECT_TRUE(session.gpMode);
+  EXPECT_EQ(simRowText(11).substr(9, 27), ".ACE     : Marshal of VELOX");
+  EXPECT_EQ(simRowText(12).substr(12, 15), "Grand-Prix mode");
+}
+
+TEST_F(SignInTest, NameFromTheCommandLineSkipsWelcomePromptAndConfirmation) {
+  session.nameArgCount = 1;
+  session.enteredName = ".";
+  EXPECT_EQ(signInWith({}), -1);
+  EXPECT_EQ(session.player.name, ".GUEST  ");
+  EXPECT_TRUE(session.gpMode);
+  EXPECT_EQ(simRowText(1).find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(simRowText(11).substr(9, 20), ".GUEST   : New Entry");
+  EXPECT_EQ(simRowText(13).find("OK?"), std::string::npos);
+}
+
+TEST_F(SignInTest, MaintenanceNamesInAnyCase) {
+  EXPECT_EQ(signInWith({{"Your Name?", "Mem2Tmp\r"}}), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file("velox.tmp"));
+  EXPECT_EQ(std::filesystem::file_size("velox.tmp"), 0u);
+
+  std::filesystem::remove("velox.tmp");
+  SetUp();
+  session.nameArgCount = 1;
+  session.enteredName = "tmp2MEM";
+  // The key is typed only once the message shows.
+  EXPECT_EQ(signInWith({{"Can't find: velox.tmp", "x"}}), 1);
+  EXPECT_EQ(simPendingKeys(), 0u);
+}
+}  // namespace

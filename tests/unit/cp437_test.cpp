@@ -1,0 +1,35 @@
+// The code page 437 table: the glyphs the terminal shows for each cell byte
+// and the way back for typed characters.
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+TEST(Cp437, EveryByteButZeroRoundTrips) {
+  for (int byte = 1; byte < 256; ++byte) {
+    EXPECT_EQ(unicodeToCp437(cp437ToUnicode(static_cast<std::uint8_t>(byte))), byte) << byte;
+  }
+}
+
+TEST(Cp437, NoGlyphIsAControlCharacter) {
+  for (int byte = 0; byte < 256; ++byte) {
+    char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(byte));
+    EXPECT_TRUE(glyph >= 0x20 && glyph != 0x7F && !(glyph >= 0x80 && glyph < 0xA0)) << byte;
+  }
+}
+
+TEST(Cp437, GlyphsTheGameDraws) {
+  EXPECT_EQ(cp437ToUnicode(0x00), U' ');
+  EXPECT_EQ(cp437ToUnicode(0x01), U'☺');
+  EXPECT_EQ(cp437ToUnicode(0x02), U'☻');
+  EXPECT_EQ(cp437ToUnicode(0x7F), U'⌂');
+  EXPECT_EQ(cp437ToUnicode(0xDB), U'█');
+  EXPECT_EQ(cp437ToUnicode(0xDC), U'▄');
+  EXPECT_EQ(cp437ToUnicode(0x82), U'é');
+  EXPECT_EQ(cp437ToUnicode(0xFF), U'\u00A0');
+  EXPECT_EQ(unicodeToCp437(U'€'), -1);
+  EXPECT_EQ(unicodeToCp437(U'\n'), -1);
+}
+
+TEST(Cp437, TextToUtf8KeepsLineEnds) {
+  EXPECT_EQ(cp437TextToUtf8("Hi\r\n\xdb\x82"), "Hi\r\n\xe2\x96\x88\xc3\xa9");
+}

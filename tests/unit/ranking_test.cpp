@@ -1,0 +1,204 @@
+// The ranking report: the order, the rank numbers, the screen rows and the
+// whole report file, in both modes.
+#include "members/ranking.h"
+
+#include <filesystem>
+
+#include "unit/members_support.h"
+
+namespace {
+
+// ---- Rows and lines of one member -------------------------------------------
+
+TEST(RankingRows, BothModes) {
+  // (1200 - 20) / 10 = 118; 20 of 1220 keys missed.
+  MemberRecord ace = member("ACE     ", 10, 1200, 20, 150, 100);
+  EXPECT_EQ(rankingScreenRow(1, ace, false), " 1  100.00  ACE      118.00  150   1.64%");
+  EXPECT_EQ(rankingReportLine(1, ace, false),
+            " 1  100.00  ACE       Lieutenant         118.00    150    1.64%");
+
+  // GP: the score values divided by 10; (1000 - 50 x 4) / 2 = 400; the
+  // title of 1000 / 6.
+  MemberRecord gp = member(".GP", 2, 1000, 4, 1000, 1234.5);
+  EXPECT_EQ(rankingScreenRow(7, gp, true), " 7  123.45  .GP       40.00 100.0  0.40%");
+  EXPECT_EQ(rankingReportLine(7, gp, true),
+            " 7  123.45  .GP       Squadron Leader     40.00  100.0    0.40%");
+}
+
+TEST(RankingRows, NegativeValuesAllMissesAndWideValues) {
+  MemberRecord missing = member("MISS    ", 1, 0, 5, -5, -12.5);
+  EXPECT_EQ(rankingScreenRow(3, missing, false), " 3  -12.50  MISS      -5.00   -5 100.00%");
+  EXPECT_EQ(rankingReportLine(3, missing, false),
+            " 3  -12.50  MISS      Cadet               -5.00     -5  100.00%");
+
+  // A value wider than its field is written whole and shifts the rest.
+  MemberRecord wide = member("WIDE    ", 1, 2000000, 0, 32767, 2000000);
+  EXPECT_EQ(rankingScreenRow(100, wide, false), "100 2000000.00  WIDE    2000000.0032767   0.00%");
+}
+
+TEST(RankingSort, DescendingAndEqualsKeepTheirOrder) {
+  std::vector<MemberRecord> members = {member("A", 0, 0, 0, 0, 40), member("B", 0, 0, 0, 0, -12.5),
+                                       member("C", 0, 0, 0, 0, 50), member("D", 0, 0, 0, 0, 40),
+                                       member("E", 0, 0, 0, 0, 0),  member("F", 0, 0, 0, 0, 40)};
+  sortByRecent(members);
+  std::string order;
+  for (const MemberRecord& m : members) order += m.name;
+  EXPECT_EQ(order, "CADFEB");
+  std::vector<MemberRecord> none;
+  sortByRecent(none);
+}
+
+// ---- The whole report ----------------------------------------------------
+
+class Ranking : public MemberFilesTest {
+ protected:
+  void SetUp() override {
+    MemberFilesTest::SetUp();
+    startAt({2001, 11, 15, 9, 5, 3});
+  }
+
+  // Runs the ranking for the player over the given member file.
+  int rank(const std::vector<MemberRecord>& records, const std::string& player, bool gp) {
+    writeWholeFile(memberFileName, memberBytes(records));
+    session.memberCount = static_cast<std::int16_t>(records.size());
+    session.player.name = player;
+    session.gpMode = gp;
+    answerLastKey(screen);
+    return simExitCodeOf(showRanking);
+  }
+
+  std::string rowText(int y) const { return screen.row(y); }
+  std::uint8_t attribute(int x, int y) const { return screen.attribute(x, y); }
+  ScreenAtKey screen;
+};
+
+// Normal members A and B and a GP member G with B's average, stored before B.
+const std::vector<MemberRecord> mixedModes = {member(".G      ", 2, 1000, 4, 1000, 90),
+                                              member("A       ", 10, 1200, 20, 150, 100),
+                                              member("B       ", 4, 400, 40, 99, 90)};
+
+TEST_F(Ranking, NormalModeListsOnlyNormalMembers) {
+  EXPECT_EQ(rank(mixedModes, "B       ", false), 0);
+  EXPECT_EQ(readWholeFile(normalReportFileName),
+            "* VELOX ver1.07h * / RANKING: 2001-11-15  9: 5: 3 *Normal mode*\r\n"
+            "\r\n"
+            "    Recent  Name      Rank              Average   Best    Miss%\r\n"
+            "\r\n"
+            " 1  100.00  A         Lieutenant         118.00    150    1.64%\r\n"
+            " 2   90.00  B         Cadet               90.00     99    9.09%\r\n");
+  EXPECT_FALSE(std::filesystem::exists(gpReportFileName));
+
+  EXPECT_EQ(rowText(1), "** VELOX RANKING ** /2001-11-15  9: 5: 3");
+  EXPECT_EQ(rowText(2), "    Recent  Name    Average Best   Miss%");
+  EXPECT_EQ(rowText(3), " 1  100.00  A        118.00  150   1.64%");
+  EXPECT_EQ(rowText(4), " 2   90.00  B         90.00   99   9.09%");
+  EXPECT_EQ(rowText(5), "");
+  EXPECT_EQ(attribute(1, 1), 0x70);
+  EXPECT_EQ(attribute(1, 2), 0x07);
+  EXPECT_EQ(attribute(40, 3), 0x07);
+  EXPECT_EQ(attribute(1, 4), 0x87);  // the player's row
+  EXPECT_EQ(attribute(40, 4), 0x87);
+}
+
+TEST_F(Ranking, GpModeListsOnlyGpMembers) {
+  std::vector<MemberRecord> records = mixedModes;
+  records.push_back(member(".TOP    ", 10, 20000, 10, 2400, 1234.5));
+  EXPECT_EQ(rank(records, ".G      ", true), 0);
+  EXPECT_EQ(readWholeFile(gpReportFileName),
+            "* VELOX ver1.07h * / RANKING: 2001-11-15  9: 5: 3 ** GP mode **\r\n"
+            "\r\n"
+            "    Recent  Name      Rank              Average   Best    Miss%\r\n"
+            "\r\n"
+            " 1  123.45  .TOP      Marshal of VELOX   195.00  240.0    0.05%\r\n"
+            " 2    9.00  .G        Squadron Leader     40.00  100.0    0.40%\r\n");
+  EXPECT_FALSE(std::filesystem::exists(normalReportFileName));
+  EXPECT_EQ(rowText(1), "*VELOX RANKING(GP)* /2001-11-15  9: 5: 3");
+  EXPECT_EQ(rowText(2), "    Recent  Name    Average  Best  Miss%");
+  EXPECT_EQ(rowText(3), " 1  123.45  .TOP     195.00 240.0  0.05%");
+  EXPECT_EQ(rowText(4), " 2    9.00  .G        40.00 100.0  0.40%");
+  EXPECT_EQ(attribute(1, 3), 0x07);
+  EXPECT_EQ(attribute(1, 4), 0x87);
+}
+
+std::vector<std::string> reportMemberLines(const char* name) {
+  std::string text = readWholeFile(name);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return std::vector<std::string>(lines.begin() + std::min<std::size_t>(4, lines.size()),
+                                  lines.end());
+}
+
+TEST_F(Ranking, EqualAveragesShareARankNumber) {
+  EXPECT_EQ(
+      rank({member("W", 1, 0, 0, 0, 40), member(".GP", 1, 0, 0, 0, 45), member("X", 1, 0, 0, 0, 50),
+            member("Y", 1, 0, 0, 0, 40), member("Z", 1, 0, 0, 0, 30)},
+           "X", false),
+      0);
+  std::string ranks;
+  for (const std::string& line : reportMemberLines(normalReportFileName))
+    ranks += line.substr(0, 2);
+  EXPECT_EQ(ranks, " 1 2 2 4");
+  EXPECT_EQ(rowText(4).substr(0, 20), " 2   40.00  W       ");
+  EXPECT_EQ(rowText(5).substr(0, 20), " 2   40.00  Y       ");
+}
+
+std::string numberedName(int i) {
+  return "M" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "     ";
+}
+
+// Normal members M01 (highest) to Mnn, with GP members between them.
+std::vector<MemberRecord> numberedMembers(int count) {
+  std::vector<MemberRecord> records;
+  for (int i = 1; i <= count; ++i) {
+    records.push_back(member(numberedName(i), 1, 0, 0, 0, 200 - i));
+    if (i % 5 == 0) records.push_back(member(".GP" + std::to_string(i), 1, 0, 0, 0, 300));
+  }
+  return records;
+}
+
+TEST_F(Ranking, APlayerPlacedLowerIsShownOnRow15) {
+  EXPECT_EQ(rank(numberedMembers(16), "M15     ", false), 0);
+  for (int position = 1; position <= 12; ++position) {
+    EXPECT_EQ(rowText(position + 2).substr(12, 3), numberedName(position).substr(0, 3));
+    EXPECT_EQ(attribute(1, position + 2), 0x07) << position;
+  }
+  EXPECT_EQ(rowText(14).substr(0, 15), "12  188.00  M12");
+  EXPECT_EQ(rowText(15).substr(0, 15), "15  185.00  M15");
+  EXPECT_EQ(attribute(1, 15), 0x87);
+  EXPECT_EQ(rowText(16), "");
+  std::vector<std::string> lines = reportMemberLines(normalReportFileName);
+  ASSERT_EQ(lines.size(), 16u);
+  EXPECT_EQ(lines[12].substr(0, 15), "13  187.00  M13");
+  EXPECT_EQ(lines[15].substr(0, 15), "16  184.00  M16");
+}
+
+TEST_F(Ranking, TwelveMembersLeaveRow15Empty) {
+  EXPECT_EQ(rank(numberedMembers(12), "M03     ", false), 0);
+  EXPECT_EQ(rowText(14).substr(0, 15), "12  188.00  M12");
+  EXPECT_EQ(rowText(15), "");
+  EXPECT_EQ(attribute(1, 5), 0x87);
+  EXPECT_EQ(reportMemberLines(normalReportFileName).size(), 12u);
+}
+
+TEST_F(Ranking, NinetyNineMembersAreRanked) {
+  std::vector<MemberRecord> records(99, member("SAME    ", 1, 10, 0, 10, 10));
+  EXPECT_EQ(rank(records, "SAME    ", false), 0);
+  std::vector<std::string> lines = reportMemberLines(normalReportFileName);
+  ASSERT_EQ(lines.size(), 99u);
+  EXPECT_EQ(lines[98].substr(0, 2), " 1");
+}
+
+TEST_F(Ranking, MoreThan99MembersGiveAMessageOnly) {
+  std::vector<MemberRecord> records(100, member("SAME    ", 1, 10, 0, 10, 10));
+  const std::string bytes = memberBytes(records);
+  EXPECT_EQ(rank(records, "SAME    ", false), 1);
+  EXPECT_EQ(rowText(10), "Too many members to make ranking, m(..)m");
+  EXPECT_EQ(rowText(3), "");
+  EXPECT_FALSE(std::filesystem::exists(normalReportFileName));
+  EXPECT_EQ(readWholeFile(memberFileName), bytes);
+}
+
+}  // namespace
