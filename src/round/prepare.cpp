@@ -131,6 +131,8 @@ void guardMidnight() {
 }  // namespace
 
 void prepareRound() {
+  // The reset clears the whole round record, so it comes before the stored
+  // last score is kept in it.
   resetCounters();
   storeProvisionalRecord();
   drawStatusScreen();
