@@ -72,6 +72,26 @@ TEST(RealSpeaker, TonesHaveTheirPitchAndLengthAndAShortBeepSounds) {
   EXPECT_LT(sounds[2].end - sounds[2].begin, capture::frameRate / 100);
 }
 
+// The device goes away in the middle of a tone (the capture stops reading and
+// closes its pipe): the speaker goes silent, the program's calls still return
+// at once, and the broken pipe neither stops nor blocks the process.
+TEST(RealSpeaker, ADeviceFailingWhilePlayingLeavesTheProgramRunning) {
+  capture::AudioCapture audio;
+  ASSERT_TRUE(capture::startCapture(audio));
+  speakerOpen();
+  speakerSetDivisor(1024);
+  speakerSetGate(true);
+  std::this_thread::sleep_for(2 * tick);
+  capture::stopCapture(audio);
+  EXPECT_FALSE(audio.left.empty());
+  for (int i = 0; i < 200; ++i) {
+    speakerSetDivisor(static_cast<std::uint16_t>(1000 + i));
+    speakerSetGate(i % 2 == 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  speakerClose();
+}
+
 // With no device to open, the speaker is silent, every call still returns,
 // and nothing ALSA has to say reaches the standard error (the terminal).
 TEST(RealSpeaker, WithoutADeviceStaysSilentAndPrintsNothing) {
