@@ -1,0 +1,122 @@
+// What the terminal named by TERM can do, from its terminfo entry: the
+// control strings the screen is drawn with and the motions of its cursor.
+//
+// Only the terminfo database is used (no curses screen): the screen keeps
+// its own record of what the terminal shows (terminal_video.cpp), so this
+// file only looks strings up and fills in their parameters. <term.h> turns
+// every capability name into a macro, which is why it is included here and
+// nowhere else, and the one macro that meets a name of ours is dropped.
+#include <term.h>
+#undef columns
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/terminal.h"
+
+namespace {
+
+// The parameterised strings, as the entry holds them; null where it has none.
+struct TerminfoMotions {
+  const char* address = nullptr;        // cup: row and column
+  const char* columnAddress = nullptr;  // hpa
+  const char* rowAddress = nullptr;     // vpa
+  const char* right = nullptr;          // cuf: columns to the right
+  const char* left = nullptr;           // cub: columns to the left
+};
+TerminfoMotions motions;
+bool loaded = false;
+
+const char* stringOrNull(const char* name) {
+  const char* text = tigetstr(name);
+  return text == nullptr || text == reinterpret_cast<const char*>(-1) ? nullptr : text;
+}
+
+// A string as it is sent: the padding ("$<5>") is for terminals that needed
+// time to act, and nothing here is slow enough for it to matter.
+void appendWithoutPadding(std::string& out, std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '$' && at + 1 < text.size() && text[at + 1] == '<') {
+      std::size_t end = text.find('>', at);
+      if (end != std::string_view::npos) {
+        at = end;
+        continue;
+      }
+    }
+    out.push_back(text[at]);
+  }
+}
+
+std::string plainString(const char* name) {
+  std::string result;
+  if (const char* text = stringOrNull(name)) appendWithoutPadding(result, text);
+  return result;
+}
+
+int numberOrZero(const char* name) {
+  int value = tigetnum(name);
+  return value > 0 ? value : 0;
+}
+
+}  // namespace
+
+bool terminfoLoad(TerminalControls& controls) {
+  if (!loaded) {
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) return false;
+    loaded = true;
+  }
+  motions.address = stringOrNull("cup");
+  motions.columnAddress = stringOrNull("hpa");
+  motions.rowAddress = stringOrNull("vpa");
+  motions.right = stringOrNull("cuf");
+  motions.left = stringOrNull("cub");
+  if (motions.address == nullptr) return false;
+
+  controls = TerminalControls{};
+  controls.enterScreen = plainString("smcup");
+  controls.leaveScreen = plainString("rmcup");
+  controls.clearScreen = plainString("clear");
+  controls.clearToEnd = plainString("el");
+  controls.hideCursor = plainString("civis");
+  controls.showCursor = plainString("cnorm");
+  controls.normal = plainString("sgr0");
+  controls.reverse = plainString("rev");
+  controls.blink = plainString("blink");
+  controls.bold = plainString("bold");
+  controls.invisible = plainString("invis");
+  controls.carriageReturn = plainString("cr");
+  controls.cursorLeft = plainString("cub1");
+  controls.cursorDown = plainString("cud1");
+  controls.autoMargins = tigetflag("am") > 0;
+  controls.wrapPending = tigetflag("xenl") > 0;
+  controls.moveInAttributes = tigetflag("msgr") > 0;
+  controls.rows = numberOrZero("lines");
+  controls.columns = numberOrZero("cols");
+  return !controls.clearScreen.empty();
+}
+
+bool terminfoMotion(std::string& out, TerminalMotion motion, int first, int second) {
+  const char* text = nullptr;
+  switch (motion) {
+    case TerminalMotion::address:
+      text = motions.address;
+      break;
+    case TerminalMotion::toColumn:
+      text = motions.columnAddress;
+      break;
+    case TerminalMotion::toRow:
+      text = motions.rowAddress;
+      break;
+    case TerminalMotion::right:
+      text = motions.right;
+      break;
+    case TerminalMotion::left:
+      text = motions.left;
+      break;
+  }
+  if (text == nullptr) return false;
+  appendWithoutPadding(out, tiparm(text, first, second));
+  return true;
+}
