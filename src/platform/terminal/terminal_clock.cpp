@@ -57,9 +57,8 @@ std::int64_t tickStart(std::int64_t tick) {
   return (tick * tickDenominator + tickNumerator - 1) / tickNumerator;
 }
 
-}  // namespace
-
-ClockReading clockRead(int idleKind) {
+// One reading, and whether it found something new for the kind of read.
+ClockReading readClock(int idleKind, bool& foundNew) {
   terminalHandleSignals();
   terminalPresent();
   WallTime time = readWallTime();
@@ -75,7 +74,7 @@ ClockReading clockRead(int idleKind) {
   reading.ticks = static_cast<std::uint16_t>(ticks & 0xFFFF);
 
   std::int64_t second = time.microsecondOfDay / microsecondsPerSecond;
-  bool foundNew = idleKind == idleDate;
+  foundNew = idleKind == idleDate;
   if (idleKind & idleTicks) {
     foundNew = foundNew || ticks != wallClock.lastTicks;
     wallClock.lastTicks = ticks;
@@ -84,7 +83,19 @@ ClockReading clockRead(int idleKind) {
     foundNew = foundNew || second != wallClock.lastSecond;
     wallClock.lastSecond = second;
   }
-  idleNoteRead(static_cast<unsigned>(idleKind), foundNew);
+  return reading;
+}
+
+}  // namespace
+
+// After a sleep, the reading that ended it is returned at once.
+ClockReading clockRead(int idleKind) {
+  bool foundNew = false;
+  ClockReading reading = readClock(idleKind, foundNew);
+  if (idleNoteRead(static_cast<unsigned>(idleKind), foundNew)) {
+    reading = readClock(idleKind, foundNew);
+    idleNoteRead(static_cast<unsigned>(idleKind), foundNew);
+  }
   return reading;
 }
 

@@ -59,18 +59,26 @@ void takeInput() {
   queueKeys(keys);
 }
 
-}  // namespace
-
-int keyboardRead() {
+// The next key byte, or -1; the signals and the screen are seen to first.
+int takeKey() {
   terminalHandleSignals();
   terminalPresent();
   if (keyboard.ready.empty()) takeInput();
-  int key = -1;
-  if (!keyboard.ready.empty()) {
-    key = static_cast<unsigned char>(keyboard.ready.front());
-    keyboard.ready.erase(0, 1);
+  if (keyboard.ready.empty()) return -1;
+  int key = static_cast<unsigned char>(keyboard.ready.front());
+  keyboard.ready.erase(0, 1);
+  return key;
+}
+
+}  // namespace
+
+// After a sleep, the key that ended it is returned at once.
+int keyboardRead() {
+  int key = takeKey();
+  if (idleNoteRead(idleKey, key >= 0)) {
+    key = takeKey();
+    idleNoteRead(idleKey, key >= 0);
   }
-  idleNoteRead(idleKey, key >= 0);
   return key;
 }
 

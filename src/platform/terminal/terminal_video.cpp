@@ -52,6 +52,7 @@ struct TerminalScreen {
   bool cursorKnown = false;  // false: the next present sets the cursor whatever it was
   bool cursorShown = false;
   int cursorColumn = 0, cursorRow = 0;
+  bool suspended = false;  // given back for a stop, to be taken again on continuing
   bool restoreAtExit = false;
 };
 TerminalScreen terminal;
@@ -215,6 +216,7 @@ void redrawWhole() {
 }
 
 void leaveTerminal() {
+  if (terminal.suspended) return;
   endwin();
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &terminal.found);
 }
@@ -292,6 +294,7 @@ void terminalRestore() {
   terminal.set = false;
   terminalCatchScreenSignals(false);
   leaveTerminal();
+  terminal.suspended = false;
   delscreen(terminal.screen);
   terminal.screen = nullptr;
   restoreStderr();
@@ -300,12 +303,17 @@ void terminalRestore() {
 void terminalSuspend() {
   if (!terminal.set || !terminalStopAllowed()) return;
   leaveTerminal();
+  terminal.suspended = true;
   terminalStopProcess();
+  // A shell that hangs up sends SIGHUP with SIGCONT: end without taking the
+  // terminal again.
+  terminalHandleSignals();
   terminalResume();
 }
 
 void terminalResume() {
   if (!terminal.set) return;
+  terminal.suspended = false;
   reset_prog_mode();
   redrawWhole();
 }

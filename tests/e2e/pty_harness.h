@@ -1,0 +1,445 @@
+// Runs the real velox binary in a pseudo-terminal and reads its screen back
+// through libvterm, for the end-to-end tests and the benchmarks.
+//
+// The child starts with a clean environment (TERM=xterm-256color,
+// LANG=C.UTF-8, plus what the caller adds) in a fresh temporary directory.
+// Keys go in through libvterm, so they are the bytes a real xterm would send.
+// Everything waits on a predicate with a time limit, never on silence. With
+// jobControl the game runs as the foreground job of a small shell of our
+// own, so Ctrl-Z really stops it and the test continues it as `fg` would.
+//
+// Header-only: the benchmarks link nothing but libvterm and libutil.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PtyOptions {
+  std::vector<std::string> arguments;
+  int rows = 25;
+  int columns = 80;
+  std::vector<std::string> environment;  // NAME=value, added to or replacing the defaults
+  bool jobControl = false;
+};
+
+struct PtyRun {
+  pid_t gamePid = -1;   // the game itself: signals go here
+  pid_t childPid = -1;  // what forkpty started: the game, or its job-control shell
+  int master = -1;
+  int stopNotices = -1;     // job control: a byte for each stop of the game
+  int continueOrders = -1;  // job control: a byte continues the stopped game
+  VTerm* vterm = nullptr;
+  VTermScreen* screen = nullptr;
+  std::string output;     // every byte the game wrote to the terminal
+  std::string directory;  // the game's working directory
+  std::string modesAtStart;
+  bool altScreen = false;
+  bool cursorVisible = true;
+  bool outputEnded = false;  // the master gave EIO: no slave is open any more
+  bool exited = false;
+  int exitCode = -1;  // 128 + the signal when killed by one
+  std::chrono::steady_clock::time_point started;
+};
+
+inline std::int64_t ptyMillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+// The terminal's modes in the form of `stty -g`: input, output, control and
+// local flags, then the control characters, all in hex.
+inline std::string ptyModes(const PtyRun& run) {
+  termios modes{};
+  if (tcgetattr(run.master, &modes) != 0) return "unreadable";
+  char text[32];
+  std::snprintf(text, sizeof text, "%x:%x:%x:%x", modes.c_iflag, modes.c_oflag, modes.c_cflag,
+                modes.c_lflag);
+  std::string result = text;
+  for (cc_t c : modes.c_cc) {
+    std::snprintf(text, sizeof text, ":%x", c);
+    result += text;
+  }
+  return result;
+}
+
+inline void ptyWriteAll(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+inline void ptyVtermOutput(const char* bytes, std::size_t length, void* user) {
+  ptyWriteAll(static_cast<PtyRun*>(user)->master, bytes, length);
+}
+
+inline int ptyVtermProperty(VTermProp property, VTermValue* value, void* user) {
+  auto* run = static_cast<PtyRun*>(user);
+  if (property == VTERM_PROP_ALTSCREEN) run->altScreen = value->boolean;
+  if (property == VTERM_PROP_CURSORVISIBLE) run->cursorVisible = value->boolean;
+  return 1;
+}
+
+inline const VTermScreenCallbacks ptyScreenCallbacks = {nullptr, nullptr, nullptr, ptyVtermProperty,
+                                                        nullptr, nullptr, nullptr, nullptr};
+
+// In the child, before exec: signals back to their defaults, as a shell
+// would leave them.
+inline void ptyResetSignals() {
+  for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+inline std::vector<std::string> ptyEnvironment(const PtyOptions& options) {
+  std::map<std::string, std::string> variables = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+  for (const std::string& entry : options.environment) {
+    auto equals = entry.find('=');
+    if (equals != std::string::npos) variables[entry.substr(0, equals)] = entry.substr(equals + 1);
+  }
+  std::vector<std::string> result;
+  for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
+  return result;
+}
+
+[[noreturn]] inline void ptyExecGame(const std::vector<std::string>& argumentTexts,
+                                     const std::vector<std::string>& environmentTexts) {
+  std::vector<char*> arguments;
+  for (const std::string& text : argumentTexts)
+    arguments.push_back(const_cast<char*>(text.c_str()));
+  arguments.push_back(nullptr);
+  std::vector<char*> environment;
+  for (const std::string& text : environmentTexts) {
+    environment.push_back(const_cast<char*>(text.c_str()));
+  }
+  environment.push_back(nullptr);
+  execve(arguments[0], arguments.data(), environment.data());
+  _exit(127);
+}
+
+// The job-control shell: the game in its own process group in the
+// foreground; each stop is reported, and a byte from the test continues it.
+// It exits with the game's exit code.
+[[noreturn]] inline void ptyRunJobShell(const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& environment, int notices,
+                                        int orders) {
+  pid_t game = fork();
+  if (game == 0) {
+    close(notices);
+    close(orders);
+    signal(SIGTTOU, SIG_IGN);
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    ptyExecGame(arguments, environment);
+  }
+  setpgid(game, game);
+  ptyWriteAll(notices, reinterpret_cast<const char*>(&game), sizeof game);
+  // Only the game keeps the terminal open, so the master sees its end.
+  close(STDIN_FILENO);
+  close(STDOUT_FILENO);
+  close(STDERR_FILENO);
+  for (;;) {
+    int status = 0;
+    if (waitpid(game, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      _exit(126);
+    }
+    if (WIFSTOPPED(status)) {
+      ptyWriteAll(notices, "S", 1);
+      char order;
+      if (read(orders, &order, 1) != 1) _exit(125);
+      kill(-game, SIGCONT);
+      continue;
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+}
+
+inline bool ptyStart(PtyRun& run, const PtyOptions& options) {
+  std::error_code error;
+  std::string pattern = (std::filesystem::temp_directory_path(error) / "velox-e2e-XXXXXX").string();
+  if (error || mkdtemp(pattern.data()) == nullptr) return false;
+  run.directory = pattern;
+
+  std::vector<std::string> arguments = {VELOX_BINARY};
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<std::string> environment = ptyEnvironment(options);
+
+  int startGate[2], notices[2] = {-1, -1}, orders[2] = {-1, -1};
+  if (pipe(startGate) != 0) return false;
+  if (options.jobControl && (pipe(notices) != 0 || pipe(orders) != 0)) return false;
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  run.started = std::chrono::steady_clock::now();
+  pid_t child = forkpty(&run.master, nullptr, nullptr, &size);
+  if (child < 0) return false;
+  if (child == 0) {
+    ptyResetSignals();
+    close(startGate[1]);
+    char go;
+    if (read(startGate[0], &go, 1) != 1) _exit(124);
+    close(startGate[0]);
+    if (chdir(run.directory.c_str()) != 0) _exit(123);
+    if (options.jobControl) {
+      close(notices[0]);
+      close(orders[1]);
+      ptyRunJobShell(arguments, environment, notices[1], orders[0]);
+    }
+    ptyExecGame(arguments, environment);
+  }
+  run.childPid = child;
+  run.gamePid = child;
+  close(startGate[0]);
+  // The modes are read before the game can touch them; then it may start.
+  run.modesAtStart = ptyModes(run);
+  ptyWriteAll(startGate[1], "g", 1);
+  close(startGate[1]);
+  if (options.jobControl) {
+    close(notices[1]);
+    close(orders[0]);
+    run.stopNotices = notices[0];
+    run.continueOrders = orders[1];
+    if (read(run.stopNotices, &run.gamePid, sizeof run.gamePid) != sizeof run.gamePid) {
+      return false;
+    }
+  }
+
+  run.vterm = vterm_new(options.rows, options.columns);
+  vterm_set_utf8(run.vterm, 1);
+  vterm_output_set_callback(run.vterm, ptyVtermOutput, &run);
+  run.screen = vterm_obtain_screen(run.vterm);
+  vterm_screen_enable_altscreen(run.screen, 1);
+  vterm_screen_set_callbacks(run.screen, &ptyScreenCallbacks, &run);
+  vterm_screen_reset(run.screen, 1);
+  return true;
+}
+
+// Takes what the game has written, waiting up to timeoutMs for the first of it.
+inline void ptyPump(PtyRun& run, int timeoutMs) {
+  if (run.outputEnded) return;
+  pollfd master{run.master, POLLIN, 0};
+  if (poll(&master, 1, timeoutMs) <= 0) return;
+  char bytes[8192];
+  for (;;) {
+    ssize_t got = read(run.master, bytes, sizeof bytes);
+    if (got > 0) {
+      run.output.append(bytes, static_cast<std::size_t>(got));
+      vterm_input_write(run.vterm, bytes, static_cast<std::size_t>(got));
+      master.revents = 0;
+      if (poll(&master, 1, 0) > 0) continue;
+      return;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return;
+    run.outputEnded = true;  // EIO: the game and everything it started have closed the terminal
+    return;
+  }
+}
+
+// Pumps until the predicate holds; false when timeoutMs passes first or the
+// game has closed the terminal without it holding.
+inline bool ptyWaitFor(PtyRun& run, const std::function<bool()>& predicate, int timeoutMs = 5000) {
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (predicate()) return true;
+    if (run.outputEnded || ptyMillisecondsSince(start) > timeoutMs) return false;
+    ptyPump(run, 20);
+  }
+}
+
+// Row 1 to rows as UTF-8, trailing blanks left out.
+inline std::string ptyRow(const PtyRun& run, int row) {
+  int rows, columns;
+  vterm_get_size(run.vterm, &rows, &columns);
+  std::string text(static_cast<std::size_t>(columns) * 8, '\0');
+  VTermRect rect{row - 1, row, 0, columns};
+  text.resize(vterm_screen_get_text(run.screen, text.data(), text.size(), rect));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+inline std::string ptyScreenText(const PtyRun& run) {
+  int rows, columns;
+  vterm_get_size(run.vterm, &rows, &columns);
+  std::string text;
+  for (int row = 1; row <= rows; ++row) text += ptyRow(run, row) + "\n";
+  return text;
+}
+
+inline bool ptyRowHas(const PtyRun& run, int row, std::string_view text) {
+  return ptyRow(run, row).find(text) != std::string::npos;
+}
+
+// Cell at 1-based column and row.
+inline VTermScreenCell ptyCell(const PtyRun& run, int column, int row) {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(run.screen, VTermPos{row - 1, column - 1}, &cell);
+  return cell;
+}
+
+inline void ptyType(PtyRun& run, std::string_view text) {
+  for (char c : text)
+    vterm_keyboard_unichar(run.vterm, static_cast<unsigned char>(c), VTERM_MOD_NONE);
+}
+
+inline void ptyKey(PtyRun& run, VTermKey key, VTermModifier modifier = VTERM_MOD_NONE) {
+  vterm_keyboard_key(run.vterm, key, modifier);
+}
+
+inline void ptyCtrl(PtyRun& run, char letter) {
+  vterm_keyboard_unichar(run.vterm, static_cast<unsigned char>(letter), VTERM_MOD_CTRL);
+}
+
+// A new window size: the kernel sends SIGWINCH to the terminal's foreground job.
+inline void ptyResize(PtyRun& run, int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(run.master, TIOCSWINSZ, &size);
+  vterm_set_size(run.vterm, rows, columns);
+}
+
+// Job control: waits until the game has stopped and its output is all taken.
+inline bool ptyWaitStopped(PtyRun& run, int timeoutMs = 5000) {
+  auto start = std::chrono::steady_clock::now();
+  while (ptyMillisecondsSince(start) <= timeoutMs) {
+    ptyPump(run, 0);
+    pollfd notice{run.stopNotices, POLLIN, 0};
+    if (poll(&notice, 1, 20) > 0) {
+      char byte;
+      if (read(run.stopNotices, &byte, 1) != 1) return false;
+      ptyPump(run, 50);
+      return true;
+    }
+  }
+  return false;
+}
+
+inline void ptyContinue(PtyRun& run) {
+  ptyWriteAll(run.continueOrders, "c", 1);
+}
+
+// Waits for the end: the terminal closed, then the exit status.
+inline bool ptyWaitExit(PtyRun& run, int timeoutMs = 5000) {
+  auto start = std::chrono::steady_clock::now();
+  while (!run.outputEnded && ptyMillisecondsSince(start) <= timeoutMs) ptyPump(run, 20);
+  while (ptyMillisecondsSince(start) <= timeoutMs) {
+    int status = 0;
+    pid_t done = waitpid(run.childPid, &status, WNOHANG);
+    if (done == run.childPid) {
+      run.exited = true;
+      run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }
+    if (done < 0 && errno != EINTR) return false;
+    usleep(1000);
+  }
+  return false;
+}
+
+// Ends whatever is left and cleans up. Safe to call more than once.
+inline void ptyFinish(PtyRun& run) {
+  if (run.childPid > 0 && !run.exited) {
+    kill(run.gamePid, SIGKILL);
+    if (run.childPid != run.gamePid) kill(run.childPid, SIGKILL);
+    waitpid(run.childPid, nullptr, 0);
+    run.exited = true;
+  }
+  for (int* fd : {&run.master, &run.stopNotices, &run.continueOrders}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  if (run.vterm != nullptr) vterm_free(run.vterm);
+  run.vterm = nullptr;
+  run.screen = nullptr;
+  if (!run.directory.empty()) {
+    std::error_code error;
+    std::filesystem::remove_all(run.directory, error);
+    run.directory.clear();
+  }
+}
+
+// A run with standard input from /dev/null and the output in pipes: no
+// terminal at all.
+struct PlainRun {
+  int exitCode = -1;
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+inline std::string ptyReadAll(int fd) {
+  std::string text;
+  char bytes[4096];
+  ssize_t got;
+  while ((got = read(fd, bytes, sizeof bytes)) != 0) {
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(bytes, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+inline PlainRun ptyRunWithoutTerminal(const std::vector<std::string>& extraArguments) {
+  PlainRun result;
+  std::error_code error;
+  std::string directory =
+      (std::filesystem::temp_directory_path(error) / "velox-e2e-XXXXXX").string();
+  if (error || mkdtemp(directory.data()) == nullptr) return result;
+  std::vector<std::string> arguments = {VELOX_BINARY};
+  arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+  std::vector<std::string> environment = ptyEnvironment(PtyOptions{});
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return result;
+  pid_t child = fork();
+  if (child == 0) {
+    ptyResetSignals();
+    int none = open("/dev/null", O_RDONLY);
+    dup2(none, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close(out[0]);
+    close(err[0]);
+    if (chdir(directory.c_str()) != 0) _exit(123);
+    ptyExecGame(arguments, environment);
+  }
+  close(out[1]);
+  close(err[1]);
+  result.output = ptyReadAll(out[0]);  // the game writes little: no pipe fills up
+  result.errors = ptyReadAll(err[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::filesystem::remove_all(directory, error);
+  return result;
+}
