@@ -1,0 +1,103 @@
+// Support for the round scenarios: a clean simulated machine in a scratch
+// directory with the screen set, a signed-in player over a velox.mem fixture,
+// and the player's record as stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/textscreen.h"
+#include "members/memberfile.h"
+#include "members/record.h"
+#include "platform/sim/sim.h"
+#include "round/round.h"
+#include "round/roundstate.h"
+#include "scenario/harness.h"
+#include "shell/random.h"
+#include "shell/session.h"
+
+constexpr std::uint8_t modeBeforeTheGame = 3;
+
+// One round's world: constructed first, so every test starts clean.
+struct RoundWorld {
+  ScratchDirectory directory;
+  explicit RoundWorld(const SimDateTime& start = {}) {
+    simReset(start);
+    resetSession();
+    resetTextScreen();
+    resetTickTimer();
+    resetRoundState();
+    resetMemberFile();
+    randomSeed(20261222);
+    session.soundOn = false;
+    session.savedVideoMode = modeBeforeTheGame;
+    setVideoMode(7);
+  }
+  ~RoundWorld() { resetMemberFile(); }
+};
+
+inline MemberRecord storedMember(std::string name, std::int16_t games = 0, std::int32_t hits = 0,
+                                 std::int32_t misses = 0, std::int16_t best = 0, double recent = 0,
+                                 std::int16_t last = 0, std::int16_t previous = 0) {
+  return {std::move(name), "2026-12- 1", games, hits, misses, best, recent, last, previous};
+}
+
+inline void writeMemberFile(const std::vector<MemberRecord>& records) {
+  std::string bytes;
+  for (const MemberRecord& record : records) {
+    const MemberBytes one = encodeMember(record);
+    bytes.append(one.begin(), one.end());
+  }
+  writeWholeFile("velox.mem", bytes);
+}
+
+inline std::vector<MemberRecord> readMemberFile() {
+  const std::string bytes = readWholeFile("velox.mem");
+  std::vector<MemberRecord> records;
+  for (std::size_t at = 0; at + memberRecordSize <= bytes.size(); at += memberRecordSize) {
+    MemberBytes one;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), memberRecordSize, one.begin());
+    records.push_back(decodeMember(one));
+  }
+  return records;
+}
+
+// What the sign-in leaves for the round: the player found in the file (the
+// last record of that name) or a new member to be appended.
+inline void signInAs(const std::string& name, const std::vector<MemberRecord>& file,
+                     bool soundOn = false) {
+  writeMemberFile(file);
+  session.soundOn = soundOn;
+  session.gpMode = name.front() == '.';
+  session.player = MemberRecord{};
+  session.player.name = name;
+  session.playerFound = false;
+  session.playerIndex = static_cast<std::int16_t>(file.size());
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i].name != name) continue;
+    session.player = file[i];
+    session.playerFound = true;
+    session.playerIndex = static_cast<std::int16_t>(i);
+  }
+  session.memberCount = static_cast<std::int16_t>(file.size() + (session.playerFound ? 0 : 1));
+}
+
+// One whole round; the answer to "Try again? (Y/N)".
+inline bool playRound() {
+  prepareRound();
+  runRound();
+  return finishRound();
+}
+
+// Columns x to x + length - 1 of row y.
+inline std::string screenText(int x, int y, int length) {
+  return simRowText(y).substr(static_cast<std::size_t>(x - 1), static_cast<std::size_t>(length));
+}
+
+// Virtual time since midnight of the start day, in seconds.
+inline double simSeconds() {
+  return static_cast<double>(simNow()) / simSecond;
+}
