@@ -39,6 +39,9 @@ struct PtyOptions {
   int columns = 80;
   std::vector<std::string> environment;  // NAME=value, added to or replacing the defaults
   bool jobControl = false;
+  // Called with the game's working directory before the game starts (to
+  // place files there).
+  std::function<void(const std::string& directory)> prepare;
 };
 
 struct PtyRun {
@@ -217,6 +220,7 @@ inline bool ptyStart(PtyRun& run, const PtyOptions& options) {
   run.childPid = child;
   run.gamePid = child;
   close(startGate[0]);
+  if (options.prepare) options.prepare(run.directory);
   // The modes are read before the game can touch them; then it may start.
   run.modesAtStart = ptyModes(run);
   ptyWriteAll(startGate[1], "g", 1);

@@ -94,6 +94,18 @@ TEST_F(TerminalEndToEnd, OrderlyEndGivesTheTerminalBack) {
   expectTerminalAsFound();
 }
 
+TEST_F(TerminalEndToEnd, RunTimeErrorIsReportedOnTheTerminalGivenBack) {
+  PtyOptions options;
+  options.arguments = {"bob"};
+  options.prepare = [](const std::string& directory) {
+    std::filesystem::create_directory(directory + "/velox.mem");  // cannot be opened as a file
+  };
+  start(options);
+  expectEndWith(5);
+  expectTerminalAsFound();
+  EXPECT_TRUE(ptyRowHas(run, 1, "Runtime error 005 at")) << ptyScreenText(run);
+}
+
 TEST_F(TerminalEndToEnd, CursorKeyIsNoEsc) {
   start();
   waitForNamePrompt();
