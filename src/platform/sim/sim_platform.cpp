@@ -161,7 +161,9 @@ ClockReading clockRead(int idleKind) {
 }
 
 void idleWait(unsigned kindsRead) {
-  std::int64_t next = nextKeyTime();
+  // A key ends the sleep only of a loop that reads the keyboard: a loop that
+  // reads just the clock would find nothing new in it.
+  std::int64_t next = (kindsRead & idleKey) ? nextKeyTime() : INT64_MAX;
   if (kindsRead & idleTicks) {
     next = std::min(next, sim.now - nanosOfDay() + simTickStart(tickOfDay(nanosOfDay()) + 1));
   }

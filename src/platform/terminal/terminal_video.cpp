@@ -194,9 +194,7 @@ void drawNotice() {
   wrefresh(stdscr);
 }
 
-// Learns the terminal's size and draws everything again from the cells (or
-// the notice when the terminal is too small).
-void redrawWhole() {
+void learnSize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resizeterm(size.ws_row, size.ws_col);
@@ -204,6 +202,12 @@ void redrawWhole() {
   terminal.rows = LINES;
   terminal.columns = COLS;
   terminal.tooSmall = terminal.columns < minimumColumns || terminal.rows < minimumRows;
+}
+
+// Learns the terminal's size and draws everything again from the cells (or
+// the notice when the terminal is too small).
+void redrawWhole() {
+  learnSize();
   werase(stdscr);
   clearok(curscr, TRUE);
   terminal.presentedValid = false;
@@ -212,6 +216,25 @@ void redrawWhole() {
     drawNotice();
   } else {
     presentCells();
+  }
+}
+
+// Right after the mode is set the cells are blank: the screen is cleared
+// with the cursor hidden, so it does not flash up before the program says
+// whether it wants it.
+void drawFirstScreen() {
+  learnSize();
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  curs_set(0);
+  std::memcpy(terminal.presented.data(), videoMemory(), videoBytes);
+  terminal.presentedValid = true;
+  terminal.cursorKnown = true;
+  terminal.cursorShown = false;
+  if (terminal.tooSmall) {
+    drawNotice();
+  } else {
+    wrefresh(stdscr);
   }
 }
 
@@ -254,7 +277,7 @@ void takeTerminal() {
     std::atexit(restoreAtExit);
     terminal.restoreAtExit = true;
   }
-  redrawWhole();
+  drawFirstScreen();
 }
 
 }  // namespace
