@@ -101,9 +101,11 @@ void settle(PtyRun& run) {
 
 // Like ptyWaitFor, and arrived is when the bytes that made the predicate
 // hold were read from the terminal, before the screen took them in: the
-// time the game's update took to reach the terminal.
+// time the game's update took to reach the terminal; firstArrived is when
+// the first bytes after the call came.
 bool waitTimed(PtyRun& run, const std::function<bool()>& predicate, int timeoutMs,
-               Clock::time_point& arrived) {
+               Clock::time_point& arrived, Clock::time_point& firstArrived) {
+  bool first = true;
   const auto start = Clock::now();
   char bytes[8192];
   while (!predicate()) {
@@ -112,6 +114,8 @@ bool waitTimed(PtyRun& run, const std::function<bool()>& predicate, int timeoutM
     if (poll(&master, 1, 20) <= 0) continue;
     const ssize_t got = read(run.master, bytes, sizeof bytes);
     arrived = Clock::now();
+    if (first) firstArrived = arrived;
+    first = false;
     if (got <= 0) {
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       run.outputEnded = true;
@@ -136,6 +140,7 @@ struct Figures {
   CpuFigure idle;
   CpuFigure typing;
   std::vector<double> keyLatencyMs;
+  std::vector<double> firstByteMs;  // to the first bytes of the update
   std::vector<double> bytesPerHit;
   std::vector<double> escMs;
   std::string notEsc;  // what Up, F1 and Alt-x did
@@ -170,11 +175,16 @@ bool typeOneHit(PtyRun& run, Figures& figures) {
   const std::size_t before = run.output.size();
   const auto sent = Clock::now();
   ptyWriteAll(run.master, &point.expected, 1);
-  Clock::time_point arrived;
+  Clock::time_point arrived, firstArrived;
   if (!waitTimed(
-          run, [&] { return hitShown(run, point); }, 2000, arrived))
+          run, [&] { return hitShown(run, point); }, 2000, arrived, firstArrived)) {
     return false;
-  figures.keyLatencyMs.push_back(std::chrono::duration<double, std::milli>(arrived - sent).count());
+  }
+  auto ms = [sent](Clock::time_point at) {
+    return std::chrono::duration<double, std::milli>(at - sent).count();
+  };
+  figures.keyLatencyMs.push_back(ms(arrived));
+  figures.firstByteMs.push_back(ms(firstArrived));
   settle(run);
   figures.bytesPerHit.push_back(static_cast<double>(run.output.size() - before));
   return true;
@@ -356,6 +366,8 @@ void printTable(const Figures& figures, int windowSeconds) {
       "  keys timed: %zu (10 and 20 a second); keystroke latency mean %.3f ms, max %.3f ms\n",
       figures.keyLatencyMs.size(), mean(figures.keyLatencyMs),
       percentile(figures.keyLatencyMs, 1.0));
+  std::printf("  keystroke to the first bytes of its update: median %.3f ms, p99 %.3f ms\n",
+              percentile(figures.firstByteMs, 0.5), percentile(figures.firstByteMs, 0.99));
   std::printf("  bytes per hit: mean %.1f, p99 %.0f (a hit that ends a line brings the next one)\n",
               mean(figures.bytesPerHit), percentile(figures.bytesPerHit, 0.99));
   std::printf(
