@@ -126,6 +126,9 @@ void idleWait(unsigned kindsRead) {
   pollfd sources[2] = {{terminalWakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   timespec timeout{static_cast<time_t>(waitMicroseconds / microsecondsPerSecond),
                    static_cast<long>(waitMicroseconds % microsecondsPerSecond) * 1000};
-  ppoll(sources, forKeys ? 2 : 1, waitMicroseconds < 0 ? nullptr : &timeout, nullptr);
-  terminalDrainWake();
+  // The pipe is emptied only when a signal came (it was written to, or the
+  // wait was interrupted): the common wake-up, a timeout or a key, reads
+  // nothing more.
+  int ready = ppoll(sources, forKeys ? 2 : 1, waitMicroseconds < 0 ? nullptr : &timeout, nullptr);
+  if (ready < 0 || (ready > 0 && sources[0].revents != 0)) terminalDrainWake();
 }
