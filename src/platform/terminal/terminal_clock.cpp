@@ -33,14 +33,22 @@ struct WallTime {
 struct TerminalClock {
   std::int64_t lastTicks = -1;   // at the last read of the ticks
   std::int64_t lastSecond = -1;  // at the last read of the seconds
+  // The local time of the last second converted: a busy loop reads the
+  // clock many times a second, and the conversion is the costly part.
+  time_t convertedSecond = -1;
+  std::tm convertedLocal{};
 };
 TerminalClock wallClock;
 
 WallTime readWallTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec != wallClock.convertedSecond) {
+    localtime_r(&now.tv_sec, &wallClock.convertedLocal);
+    wallClock.convertedSecond = now.tv_sec;
+  }
   WallTime time{};
-  localtime_r(&now.tv_sec, &time.local);
+  time.local = wallClock.convertedLocal;
   time.local.tm_sec = std::min(time.local.tm_sec, 59);  // a leap second counts as :59
   time.nanoseconds = now.tv_nsec;
   std::int64_t secondOfDay = (time.local.tm_hour * 60 + time.local.tm_min) * 60 + time.local.tm_sec;
