@@ -10,6 +10,8 @@
 #undef columns
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,18 @@ struct TerminfoMotions {
 };
 TerminfoMotions motions;
 bool loaded = false;
+
+// The motions filled in lately: a screen that changes the same few cells
+// again and again (a running clock) asks for the same motions, and filling
+// in a terminfo string is the costly part of drawing them.
+struct FilledMotion {
+  int key = -1;
+  std::uint8_t length = 0;
+  std::array<char, 23> text{};
+};
+constexpr int filledSlots = 64;
+constexpr int largestParameter = 1024;
+std::array<FilledMotion, filledSlots> filledMotions;
 
 const char* stringOrNull(const char* name) {
   const char* text = tigetstr(name);
@@ -117,6 +131,23 @@ bool terminfoMotion(std::string& out, TerminalMotion motion, int first, int seco
       break;
   }
   if (text == nullptr) return false;
-  appendWithoutPadding(out, tiparm(text, first, second));
+  if (first < 0 || first >= largestParameter || second < 0 || second >= largestParameter) {
+    appendWithoutPadding(out, tiparm(text, first, second));
+    return true;
+  }
+  const int key = (static_cast<int>(motion) * largestParameter + first) * largestParameter + second;
+  FilledMotion& filled = filledMotions[static_cast<unsigned>(key * 31 + second) % filledSlots];
+  if (filled.key != key) {
+    std::string filledText;
+    appendWithoutPadding(filledText, tiparm(text, first, second));
+    if (filledText.size() > filled.text.size()) {
+      out += filledText;
+      return true;
+    }
+    filled.key = key;
+    filled.length = static_cast<std::uint8_t>(filledText.size());
+    std::copy(filledText.begin(), filledText.end(), filled.text.begin());
+  }
+  out.append(filled.text.data(), filled.length);
   return true;
 }
