@@ -119,6 +119,10 @@ void terminalStopProcess();
 // terminal_keyboard.cpp
 // Keys decoded and not yet read.
 bool terminalKeysReady();
+// Told by the idle wait whether it woke to find standard input without a
+// byte: then the keyboard's reads need not ask the terminal again until the
+// next wait, which looks again and returns at once for a key.
+void terminalNoteInputQuiet(bool quiet);
 // When the decoder must look again at a pending Esc (CLOCK_MONOTONIC
 // milliseconds), or -1.
 std::int64_t terminalKeyDeadlineMs();

@@ -137,6 +137,8 @@ void idleWait(unsigned kindsRead) {
   // The pipe is emptied only when a signal came (it was written to, or the
   // wait was interrupted): the common wake-up, a timeout or a key, reads
   // nothing more.
+  terminalNoteInputQuiet(false);
   int ready = ppoll(sources, forKeys ? 2 : 1, waitMicroseconds < 0 ? nullptr : &timeout, nullptr);
   if (ready < 0 || (ready > 0 && sources[0].revents != 0)) terminalDrainWake();
+  terminalNoteInputQuiet(forKeys && ready >= 0 && sources[1].revents == 0);
 }

@@ -25,6 +25,9 @@ constexpr char ctrlZ = 26;
 struct TerminalKeyboard {
   KeyDecoder decoder;
   std::string ready;  // key bytes decoded and not yet read
+  // The idle wait woke and found no byte on standard input: until it waits
+  // again (and looks again), a read need not ask the terminal.
+  bool inputQuiet = false;
 };
 TerminalKeyboard keyboard;
 
@@ -41,21 +44,28 @@ void queueKeys(const std::string& keys) {
   }
 }
 
-// Reads whatever the terminal has sent so far, without waiting.
-void takeInput() {
+// Decodes whatever the terminal has sent so far, without waiting.
+void readTerminal(std::int64_t now, std::string& keys) {
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0) return;
+    unsigned char bytes[256];
+    ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (got <= 0) processBreak();
+    for (ssize_t i = 0; i < got; ++i) keyDecoderFeed(keyboard.decoder, bytes[i], now, keys);
+    if (got < static_cast<ssize_t>(sizeof bytes)) return;
+  }
+}
+
+// Takes the keys the terminal has sent, and an Esc whose time is up; unless
+// lookAlways, the terminal is not asked when the idle wait has just found
+// nothing there.
+void takeInput(bool lookAlways) {
   std::string keys;
   std::int64_t now = terminalMonotonicMs();
   keyDecoderExpire(keyboard.decoder, now, keys);
-  for (;;) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0) break;
-    unsigned char bytes[256];
-    ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
-    if (got <= 0) processBreak();
-    for (ssize_t i = 0; i < got; ++i) keyDecoderFeed(keyboard.decoder, bytes[i], now, keys);
-    if (got < static_cast<ssize_t>(sizeof bytes)) break;
-  }
+  if (lookAlways || !keyboard.inputQuiet) readTerminal(now, keys);
   queueKeys(keys);
 }
 
@@ -63,7 +73,7 @@ void takeInput() {
 int takeKey() {
   terminalHandleSignals();
   terminalPresent();
-  if (keyboard.ready.empty()) takeInput();
+  if (keyboard.ready.empty()) takeInput(false);
   if (keyboard.ready.empty()) return -1;
   int key = static_cast<unsigned char>(keyboard.ready.front());
   keyboard.ready.erase(0, 1);
@@ -84,12 +94,16 @@ int keyboardRead() {
 
 void keyboardFlush() {
   terminalHandleSignals();
-  takeInput();
+  takeInput(true);
   keyboard.ready.clear();
 }
 
 bool terminalKeysReady() {
   return !keyboard.ready.empty();
+}
+
+void terminalNoteInputQuiet(bool quiet) {
+  keyboard.inputQuiet = quiet;
 }
 
 std::int64_t terminalKeyDeadlineMs() {
