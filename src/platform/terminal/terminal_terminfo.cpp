@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/terminal/terminal.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -30,17 +31,18 @@ struct TerminfoMotions {
 TerminfoMotions motions;
 bool loaded = false;
 
-// The motions filled in lately: a screen that changes the same few cells
-// again and again (a running clock) asks for the same motions, and filling
-// in a terminfo string is the costly part of drawing them.
+// Every motion filled in once, the first time it is asked for: drawing asks
+// for the same few again and again, and filling in a terminfo string is the
+// costly part of it. Addresses are kept for the cells, the other motions for
+// places and distances below keptParameters.
 struct FilledMotion {
-  int key = -1;
-  std::uint8_t length = 0;
-  std::array<char, 23> text{};
+  std::uint8_t length = 0;  // 0: not filled in yet; tooLong: never kept
+  std::array<char, 15> text{};
 };
-constexpr int filledSlots = 64;
-constexpr int largestParameter = 1024;
-std::array<FilledMotion, filledSlots> filledMotions;
+constexpr std::uint8_t tooLong = 0xFF;
+constexpr int keptParameters = 128;
+std::array<FilledMotion, videoRows * videoColumns> filledAddresses;
+std::array<std::array<FilledMotion, keptParameters>, 4> filledMotions;  // toColumn .. left
 
 const char* stringOrNull(const char* name) {
   const char* text = tigetstr(name);
@@ -131,23 +133,29 @@ bool terminfoMotion(std::string& out, TerminalMotion motion, int first, int seco
       break;
   }
   if (text == nullptr) return false;
-  if (first < 0 || first >= largestParameter || second < 0 || second >= largestParameter) {
+  FilledMotion* filled = nullptr;
+  if (motion == TerminalMotion::address) {
+    if (first >= 0 && first < videoRows && second >= 0 && second < videoColumns) {
+      filled = &filledAddresses[first * videoColumns + second];
+    }
+  } else if (first >= 0 && first < keptParameters) {
+    filled = &filledMotions[static_cast<int>(motion) - 1][first];
+  }
+  if (filled == nullptr || filled->length == tooLong) {
     appendWithoutPadding(out, tiparm(text, first, second));
     return true;
   }
-  const int key = (static_cast<int>(motion) * largestParameter + first) * largestParameter + second;
-  FilledMotion& filled = filledMotions[static_cast<unsigned>(key * 31 + second) % filledSlots];
-  if (filled.key != key) {
+  if (filled->length == 0) {
     std::string filledText;
     appendWithoutPadding(filledText, tiparm(text, first, second));
-    if (filledText.size() > filled.text.size()) {
+    if (filledText.empty() || filledText.size() > filled->text.size()) {
+      filled->length = tooLong;
       out += filledText;
       return true;
     }
-    filled.key = key;
-    filled.length = static_cast<std::uint8_t>(filledText.size());
-    std::copy(filledText.begin(), filledText.end(), filled.text.begin());
+    filled->length = static_cast<std::uint8_t>(filledText.size());
+    std::copy(filledText.begin(), filledText.end(), filled->text.begin());
   }
-  out.append(filled.text.data(), filled.length);
+  out.append(filled->text.data(), filled->length);
   return true;
 }
