@@ -45,9 +45,10 @@ enum class TerminalMotion {
   right,     // first columns to the right
   left,      // first columns to the left
 };
-// Appends the motion with its parameters filled in; false (nothing
-// appended) when the terminal has no such motion.
-bool terminfoMotion(std::string& out, TerminalMotion motion, int first, int second = 0);
+// The motion with its parameters filled in, empty when the terminal has no
+// such motion. It stays valid until the same kind of motion is asked for
+// again with other parameters.
+std::string_view terminfoMotion(TerminalMotion motion, int first, int second = 0);
 
 // terminal_draw.cpp
 // Drawing on the terminal. It keeps what the terminal shows, so only what

@@ -128,10 +128,6 @@ void appendGlyph(std::string& out, CellLook look) {
   out.append(glyph.bytes.data(), glyph.length);
 }
 
-void appendRepeated(std::string& out, const std::string& text, int times) {
-  for (int i = 0; i < times; ++i) out += text;
-}
-
 // --- Attributes ---
 
 // The strings that turn the attributes on, in a fixed order.
@@ -168,69 +164,94 @@ void setAttributes(unsigned wanted) {
 
 // --- Cursor motion ---
 
-// Going right along the row by drawing the cells in between again costs
-// their glyphs, and is right only when they show the attributes in force.
-bool redrawGap(std::string& out, int row, int fromColumn, int toColumn) {
-  constexpr int longestGap = 6;
-  if (toColumn - fromColumn > longestGap) return false;
-  for (int column = fromColumn; column < toColumn; ++column) {
-    CellLook look = shownLook(row, column);
-    if (attributesOf(look) != drawing.attributes) return false;
-    appendGlyph(out, look);
-  }
-  return true;
+// A way of moving the cursor: a control string given some times, or the
+// cells on the way drawn again (gapRow set); and how many bytes it takes.
+struct Way {
+  bool possible = false;
+  std::size_t length = 0;
+  std::string_view text;
+  int times = 0;
+  int gapRow = -1;
+  int gapFrom = 0, gapTo = 0;
+};
+
+Way stayingWay() {
+  Way way;
+  way.possible = true;
+  return way;
 }
 
-// Keeps the shorter of two ways of moving the cursor; an empty one is none.
-void keepShorter(std::string& best, const std::string& candidate) {
-  if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) best = candidate;
+Way textWay(std::string_view text, int times = 1) {
+  Way way;
+  if (text.empty()) return way;
+  way.possible = true;
+  way.text = text;
+  way.times = times;
+  way.length = text.size() * static_cast<std::size_t>(times);
+  return way;
+}
+
+// Going right along the row by drawing the cells in between again costs
+// their glyphs, and is right only when they show the attributes in force.
+Way gapWay(int row, int fromColumn, int toColumn) {
+  constexpr int longestGap = 6;
+  Way way;
+  if (toColumn - fromColumn > longestGap) return way;
+  for (int column = fromColumn; column < toColumn; ++column) {
+    CellLook look = shownLook(row, column);
+    if (attributesOf(look) != drawing.attributes) return way;
+    way.length += drawing.glyphs[glyphOf(look)].length;
+  }
+  way.possible = true;
+  way.gapRow = row;
+  way.gapFrom = fromColumn;
+  way.gapTo = toColumn;
+  return way;
+}
+
+void keepShorter(Way& best, const Way& candidate) {
+  if (candidate.possible && (!best.possible || candidate.length < best.length)) best = candidate;
+}
+
+void appendWay(const Way& way) {
+  if (way.gapRow >= 0) {
+    for (int column = way.gapFrom; column < way.gapTo; ++column) {
+      appendGlyph(drawing.out, shownLook(way.gapRow, column));
+    }
+    return;
+  }
+  for (int i = 0; i < way.times; ++i) drawing.out += way.text;
 }
 
 // From one row to another, the column kept. Down one row at a time only
 // from above the bottom row, so no step ever scrolls.
-std::string rowMotion(int fromRow, int toRow) {
+Way rowWay(int fromRow, int toRow) {
   constexpr int mostSteps = 4;
-  const TerminalControls& controls = drawing.controls;
-  std::string best;
-  terminfoMotion(best, TerminalMotion::toRow, toRow);
-  if (toRow > fromRow && toRow - fromRow <= mostSteps && !controls.cursorDown.empty()) {
-    std::string steps;
-    appendRepeated(steps, controls.cursorDown, toRow - fromRow);
-    keepShorter(best, steps);
+  Way best = textWay(terminfoMotion(TerminalMotion::toRow, toRow));
+  if (toRow > fromRow && toRow - fromRow <= mostSteps) {
+    keepShorter(best, textWay(drawing.controls.cursorDown, toRow - fromRow));
   }
   return best;
 }
 
-// Along the row from one column to another; false when the terminal has no
-// way to.
-bool columnMotion(std::string& out, int row, int fromColumn, int toColumn) {
+// Along the row from one column to another.
+Way columnWay(int row, int fromColumn, int toColumn) {
   constexpr int mostSteps = 4;
   const TerminalControls& controls = drawing.controls;
-  if (fromColumn == toColumn) return true;
-  std::string best;
-  std::string candidate;
-  if (toColumn == 0) keepShorter(best, controls.carriageReturn);
-  if (toColumn < fromColumn && fromColumn - toColumn <= mostSteps) {
-    appendRepeated(candidate, controls.cursorLeft, fromColumn - toColumn);
-    keepShorter(best, candidate);
-  }
-  candidate.clear();
-  if (toColumn > fromColumn && redrawGap(candidate, row, fromColumn, toColumn)) {
-    keepShorter(best, candidate);
-  }
-  candidate.clear();
-  if (toColumn > fromColumn) {
-    terminfoMotion(candidate, TerminalMotion::right, toColumn - fromColumn);
+  if (fromColumn == toColumn) return stayingWay();
+  Way best;
+  if (toColumn == 0) keepShorter(best, textWay(controls.carriageReturn));
+  if (toColumn < fromColumn) {
+    if (fromColumn - toColumn <= mostSteps) {
+      keepShorter(best, textWay(controls.cursorLeft, fromColumn - toColumn));
+    }
+    keepShorter(best, textWay(terminfoMotion(TerminalMotion::left, fromColumn - toColumn)));
   } else {
-    terminfoMotion(candidate, TerminalMotion::left, fromColumn - toColumn);
+    keepShorter(best, gapWay(row, fromColumn, toColumn));
+    keepShorter(best, textWay(terminfoMotion(TerminalMotion::right, toColumn - fromColumn)));
   }
-  keepShorter(best, candidate);
-  candidate.clear();
-  terminfoMotion(candidate, TerminalMotion::toColumn, toColumn);
-  keepShorter(best, candidate);
-  if (best.empty()) return false;
-  out += best;
-  return true;
+  keepShorter(best, textWay(terminfoMotion(TerminalMotion::toColumn, toColumn)));
+  return best;
 }
 
 // The shortest way the terminal has from where its cursor is to the cell:
@@ -238,16 +259,21 @@ bool columnMotion(std::string& out, int row, int fromColumn, int toColumn) {
 void moveTo(int row, int column) {
   if (row == drawing.atRow && column == drawing.atColumn) return;
   if (!drawing.controls.moveInAttributes && drawing.attributes != 0) setAttributes(0);
-  std::string best;
-  terminfoMotion(best, TerminalMotion::address, row, column);
+  Way address = textWay(terminfoMotion(TerminalMotion::address, row, column));
+  bool relative = false;
+  Way vertical, horizontal;
   if (drawing.atRow >= 0) {
-    std::string relative = row == drawing.atRow ? std::string() : rowMotion(drawing.atRow, row);
-    if ((row == drawing.atRow || !relative.empty()) &&
-        columnMotion(relative, row, drawing.atColumn, column)) {
-      keepShorter(best, relative);
-    }
+    vertical = row == drawing.atRow ? stayingWay() : rowWay(drawing.atRow, row);
+    horizontal = columnWay(row, drawing.atColumn, column);
+    relative = vertical.possible && horizontal.possible &&
+               (!address.possible || vertical.length + horizontal.length < address.length);
   }
-  drawing.out += best;
+  if (relative) {
+    appendWay(vertical);
+    appendWay(horizontal);
+  } else {
+    appendWay(address);
+  }
   drawing.atRow = row;
   drawing.atColumn = column;
 }
@@ -324,70 +350,90 @@ void drawRowByRow() {
   for (int i = 0; i < drawing.changeCount; ++i) drawChange(drawing.changes[i]);
 }
 
-// The changes grouped by their attributes, each group row by row, the
-// groups in the order that costs least in attribute changes (the earlier
-// group first when two cost the same).
-void drawGroupedByAttributes() {
-  unsigned setsLeft = 0;
-  std::array<int, attributeSets> firstChange{};
-  for (int i = drawing.changeCount - 1; i >= 0; --i) {
-    unsigned set = attributesOf(drawing.changes[i].look);
-    setsLeft |= 1u << set;
-    firstChange[set] = i;
+void drawGroup(unsigned set) {
+  for (int i = 0; i < drawing.changeCount; ++i) {
+    if (attributesOf(drawing.changes[i].look) == set) drawChange(drawing.changes[i]);
   }
+}
+
+// The changes grouped by their attributes, each group row by row: the first
+// group given, then each time the group that costs least to switch to (the
+// earlier one when two cost the same).
+void drawGroupedFrom(unsigned firstSet, unsigned setsLeft,
+                     const std::array<int, attributeSets>& firstChange) {
+  drawGroup(firstSet);
+  setsLeft &= ~(1u << firstSet);
   while (setsLeft != 0) {
-    unsigned next = 0;
+    unsigned next = attributeSets;
     std::size_t nextCost = 0;
-    bool found = false;
     for (unsigned set = 0; set < attributeSets; ++set) {
       if (!(setsLeft & (1u << set))) continue;
       std::size_t cost = attributeCost(drawing.attributes, set);
-      if (!found || cost < nextCost || (cost == nextCost && firstChange[set] < firstChange[next])) {
+      if (next == attributeSets || cost < nextCost ||
+          (cost == nextCost && firstChange[set] < firstChange[next])) {
         next = set;
         nextCost = cost;
-        found = true;
       }
     }
-    for (int i = 0; i < drawing.changeCount; ++i) {
-      if (attributesOf(drawing.changes[i].look) == next) drawChange(drawing.changes[i]);
-    }
+    drawGroup(next);
     setsLeft &= ~(1u << next);
   }
 }
 
-bool severalAttributeSets() {
-  for (int i = 1; i < drawing.changeCount; ++i) {
-    if (attributesOf(drawing.changes[i].look) != attributesOf(drawing.changes[0].look)) return true;
-  }
-  return false;
-}
+// What the terminal is left with by a way of drawing the changes.
+struct DrawnState {
+  std::string out;
+  unsigned attributes;
+  int atRow, atColumn;
+};
 
 // Row by row, or, when a few changes of different attributes are to be
-// drawn, grouped by attributes where that comes out shorter: a key's echo,
-// the counters and the gauge are often both.
+// drawn (a key's echo, the cursor mark, the counters and the gauge), the
+// shortest of that and the ways of grouping them by attributes, each group
+// tried first in turn.
 void drawChanges() {
-  if (drawing.changeCount < 2 || drawing.changeCount > mostReordered || !severalAttributeSets()) {
+  unsigned sets = 0;
+  std::array<int, attributeSets> firstChange{};
+  for (int i = drawing.changeCount - 1; i >= 0; --i) {
+    unsigned set = attributesOf(drawing.changes[i].look);
+    sets |= 1u << set;
+    firstChange[set] = i;
+  }
+  if (drawing.changeCount > mostReordered || (sets & (sets - 1)) == 0) {
     drawRowByRow();
     return;
   }
   const std::size_t start = drawing.out.size();
-  const unsigned attributes = drawing.attributes;
-  const int atRow = drawing.atRow, atColumn = drawing.atColumn;
-  const std::array<std::uint8_t, videoBytes> shown = drawing.shown;
-  auto undo = [&] {
+  const DrawnState before{{}, drawing.attributes, drawing.atRow, drawing.atColumn};
+  const std::array<std::uint8_t, videoBytes> shownBefore = drawing.shown;
+  DrawnState best{};
+  bool first = true;
+  auto keepIfShorter = [&] {
+    std::size_t length = drawing.out.size() - start;
+    if (first || length < best.out.size()) {
+      best.out.assign(drawing.out, start, length);
+      best.attributes = drawing.attributes;
+      best.atRow = drawing.atRow;
+      best.atColumn = drawing.atColumn;
+    }
+    first = false;
     drawing.out.resize(start);
-    drawing.attributes = attributes;
-    drawing.atRow = atRow;
-    drawing.atColumn = atColumn;
-    drawing.shown = shown;
+    drawing.attributes = before.attributes;
+    drawing.atRow = before.atRow;
+    drawing.atColumn = before.atColumn;
+    drawing.shown = shownBefore;
   };
   drawRowByRow();
-  const std::size_t rowByRowLength = drawing.out.size() - start;
-  undo();
-  drawGroupedByAttributes();
-  if (drawing.out.size() - start < rowByRowLength) return;
-  undo();
-  drawRowByRow();
+  keepIfShorter();
+  for (unsigned set = 0; set < attributeSets; ++set) {
+    if (!(sets & (1u << set))) continue;
+    drawGroupedFrom(set, sets, firstChange);
+    keepIfShorter();
+  }
+  drawing.out += best.out;
+  drawing.attributes = best.attributes;
+  drawing.atRow = best.atRow;
+  drawing.atColumn = best.atColumn;
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ constexpr std::uint8_t tooLong = 0xFF;
 constexpr int keptParameters = 128;
 std::array<FilledMotion, videoRows * videoColumns> filledAddresses;
 std::array<std::array<FilledMotion, keptParameters>, 4> filledMotions;  // toColumn .. left
+// A motion that is not kept, one of each kind, until that kind is asked for
+// again.
+std::array<std::string, 5> unkeptMotions;
 
 const char* stringOrNull(const char* name) {
   const char* text = tigetstr(name);
@@ -113,7 +116,7 @@ bool terminfoLoad(TerminalControls& controls) {
   return !controls.clearScreen.empty();
 }
 
-bool terminfoMotion(std::string& out, TerminalMotion motion, int first, int second) {
+std::string_view terminfoMotion(TerminalMotion motion, int first, int second) {
   const char* text = nullptr;
   switch (motion) {
     case TerminalMotion::address:
@@ -132,7 +135,7 @@ bool terminfoMotion(std::string& out, TerminalMotion motion, int first, int seco
       text = motions.left;
       break;
   }
-  if (text == nullptr) return false;
+  if (text == nullptr) return {};
   FilledMotion* filled = nullptr;
   if (motion == TerminalMotion::address) {
     if (first >= 0 && first < videoRows && second >= 0 && second < videoColumns) {
@@ -141,21 +144,18 @@ bool terminfoMotion(std::string& out, TerminalMotion motion, int first, int seco
   } else if (first >= 0 && first < keptParameters) {
     filled = &filledMotions[static_cast<int>(motion) - 1][first];
   }
-  if (filled == nullptr || filled->length == tooLong) {
-    appendWithoutPadding(out, tiparm(text, first, second));
-    return true;
+  if (filled != nullptr && filled->length != 0 && filled->length != tooLong) {
+    return {filled->text.data(), filled->length};
   }
-  if (filled->length == 0) {
-    std::string filledText;
-    appendWithoutPadding(filledText, tiparm(text, first, second));
-    if (filledText.empty() || filledText.size() > filled->text.size()) {
-      filled->length = tooLong;
-      out += filledText;
-      return true;
-    }
-    filled->length = static_cast<std::uint8_t>(filledText.size());
-    std::copy(filledText.begin(), filledText.end(), filled->text.begin());
+  std::string& unkept = unkeptMotions[static_cast<int>(motion)];
+  unkept.clear();
+  appendWithoutPadding(unkept, tiparm(text, first, second));
+  if (filled == nullptr || filled->length == tooLong) return unkept;
+  if (unkept.empty() || unkept.size() > filled->text.size()) {
+    filled->length = tooLong;
+    return unkept;
   }
-  out.append(filled->text.data(), filled->length);
-  return true;
+  filled->length = static_cast<std::uint8_t>(unkept.size());
+  std::copy(unkept.begin(), unkept.end(), filled->text.begin());
+  return {filled->text.data(), filled->length};
 }
