@@ -10,12 +10,16 @@
 // neither lost nor stretched. The period is a few milliseconds, so a tone
 // sounds within about 20 ms of the gate opening.
 //
-// When no device opens, or the device fails while playing, the speaker is
-// silent; the program's timing never depended on it. ALSA's own messages are
-// silenced, so nothing it prints can reach the terminal.
+// The device is opened on the audio thread, so the program starts without
+// waiting for it; changes made meanwhile are stamped as usual and sound as
+// soon as the device plays. When no device opens, or the device fails while
+// playing, the speaker is silent; the program's timing never depended on it.
+// ALSA's own messages are silenced, so nothing it prints can reach the
+// terminal.
 #include <alsa/asoundlib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +31,7 @@
 
 #include "platform/speaker.h"
 #include "platform/squarewave.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 
@@ -46,13 +51,16 @@ struct StampedEvent {
 constexpr std::uint32_t ringSize = 256;  // a power of two
 
 struct AlsaSpeaker {
-  snd_pcm_t* pcm = nullptr;
-  unsigned sampleRate = 0;
+  snd_pcm_t* pcm = nullptr;  // the audio thread's while it runs
   unsigned channels = 0;
-  snd_pcm_uframes_t periodFrames = 0;
+  // The device's rate and period: the ones asked for until it has answered.
+  std::atomic<unsigned> sampleRate{requestedRate};
+  std::atomic<snd_pcm_uframes_t> periodFrames{requestedPeriod};
   pthread_t thread{};  // a plain handle: nothing to tear down at process exit
   bool threadStarted = false;
-  std::atomic<bool> playing{false};  // the audio thread runs and the device is good
+  // Changes are taken: the audio thread runs, and the device opens or plays.
+  std::atomic<bool> playing{false};
+  std::atomic<bool> opened{false};  // the opening has come to an end, either way
   std::atomic<bool> stopRequested{false};
 
   // Published by the audio thread after each period it hands to the device:
@@ -87,17 +95,20 @@ std::int64_t nsToFrames(std::int64_t ns, unsigned rate) {
 }
 
 void publishFramesWritten(std::int64_t framesWritten) {
+  const std::int64_t rate = alsaSpeaker.sampleRate.load(std::memory_order_relaxed);
   const std::int64_t ns =
-      framesWritten / alsaSpeaker.sampleRate * 1'000'000'000 +
-      framesWritten % alsaSpeaker.sampleRate * 1'000'000'000 / alsaSpeaker.sampleRate;
+      framesWritten / rate * 1'000'000'000 + framesWritten % rate * 1'000'000'000 / rate;
   alsaSpeaker.frameZeroNs.store(steadyNs() - ns, std::memory_order_release);
 }
 
 std::int64_t stampNow() {
   const std::int64_t sinceFrameZero =
       steadyNs() - alsaSpeaker.frameZeroNs.load(std::memory_order_acquire);
-  const std::int64_t frame = nsToFrames(sinceFrameZero, alsaSpeaker.sampleRate) +
-                             latencyPeriods * static_cast<std::int64_t>(alsaSpeaker.periodFrames);
+  const std::int64_t period =
+      static_cast<std::int64_t>(alsaSpeaker.periodFrames.load(std::memory_order_relaxed));
+  const std::int64_t frame =
+      nsToFrames(sinceFrameZero, alsaSpeaker.sampleRate.load(std::memory_order_relaxed)) +
+      latencyPeriods * period;
   alsaSpeaker.lastStamp = std::max(alsaSpeaker.lastStamp, frame);
   return alsaSpeaker.lastStamp;
 }
@@ -154,8 +165,8 @@ void renderPeriod(SquareWave& wave, std::span<std::int16_t> samples, std::int64_
 }
 
 // Hands one period to the device. False when it failed beyond recovery.
-bool writePeriod(const std::vector<std::int16_t>& interleaved) {
-  const auto frames = static_cast<snd_pcm_sframes_t>(alsaSpeaker.periodFrames);
+bool writePeriod(const std::vector<std::int16_t>& interleaved, snd_pcm_uframes_t periodFrames) {
+  const auto frames = static_cast<snd_pcm_sframes_t>(periodFrames);
   snd_pcm_sframes_t done = 0;
   while (done < frames && !alsaSpeaker.stopRequested.load(std::memory_order_relaxed)) {
     const snd_pcm_sframes_t written = snd_pcm_writei(
@@ -171,25 +182,30 @@ bool writePeriod(const std::vector<std::int16_t>& interleaved) {
   return true;
 }
 
-void* audioThread(void*) {
+// Plays until asked to stop. The frames count from the moment the speaker
+// was opened, so the changes stamped while the device was opening fall in
+// place (the ones already due sound at once).
+void play() {
+  const unsigned rate = alsaSpeaker.sampleRate.load(std::memory_order_relaxed);
+  const snd_pcm_uframes_t periodFrames = alsaSpeaker.periodFrames.load(std::memory_order_relaxed);
   SquareWave wave;
-  resetSquareWave(wave, static_cast<int>(alsaSpeaker.sampleRate));
-  std::vector<std::int16_t> mono(alsaSpeaker.periodFrames);
-  std::vector<std::int16_t> interleaved(alsaSpeaker.periodFrames * alsaSpeaker.channels);
-  std::int64_t framesWritten = 0;
+  resetSquareWave(wave, static_cast<int>(rate));
+  std::vector<std::int16_t> mono(periodFrames);
+  std::vector<std::int16_t> interleaved(periodFrames * alsaSpeaker.channels);
+  std::int64_t framesWritten =
+      nsToFrames(steadyNs() - alsaSpeaker.frameZeroNs.load(std::memory_order_acquire), rate);
   while (!alsaSpeaker.stopRequested.load(std::memory_order_relaxed)) {
     renderPeriod(wave, mono, framesWritten);
     for (std::size_t i = 0; i < interleaved.size(); ++i) {
       interleaved[i] = mono[i / alsaSpeaker.channels];
     }
-    if (!writePeriod(interleaved)) {
+    if (!writePeriod(interleaved, periodFrames)) {
       alsaSpeaker.playing.store(false, std::memory_order_relaxed);
-      return nullptr;
+      return;
     }
-    framesWritten += static_cast<std::int64_t>(alsaSpeaker.periodFrames);
+    framesWritten += static_cast<std::int64_t>(periodFrames);
     publishFramesWritten(framesWritten);
   }
-  return nullptr;
 }
 
 // --- Opening the device ---
@@ -224,10 +240,32 @@ bool configureDevice(snd_pcm_t* pcm) {
     return false;
   }
   if (rate == 0 || channels == 0 || period == 0) return false;
-  alsaSpeaker.sampleRate = rate;
   alsaSpeaker.channels = channels;
-  alsaSpeaker.periodFrames = period;
+  alsaSpeaker.sampleRate.store(rate, std::memory_order_relaxed);
+  alsaSpeaker.periodFrames.store(period, std::memory_order_relaxed);
   return true;
+}
+
+bool openDevice() {
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
+  if (!configureDevice(pcm)) {
+    snd_pcm_close(pcm);
+    return false;
+  }
+  alsaSpeaker.pcm = pcm;
+  return true;
+}
+
+void* audioThread(void*) {
+  const bool opened = openDevice();
+  alsaSpeaker.opened.store(true, std::memory_order_release);
+  if (!opened) {
+    alsaSpeaker.playing.store(false, std::memory_order_relaxed);
+    return nullptr;
+  }
+  play();
+  return nullptr;
 }
 
 // The audio thread takes no signals: they reach the program's own thread,
@@ -245,24 +283,23 @@ void startAudioThread() {
 }  // namespace
 
 void speakerOpen() {
-  if (alsaSpeaker.pcm != nullptr) return;
+  if (alsaSpeaker.threadStarted) return;
   snd_lib_error_set_handler(ignoreAlsaMessage);
-  snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return;
-  if (!configureDevice(pcm)) {
-    snd_pcm_close(pcm);
-    return;
-  }
-  alsaSpeaker.pcm = pcm;
   alsaSpeaker.stopRequested.store(false);
+  alsaSpeaker.opened.store(false);
   alsaSpeaker.ringHead.store(0);
   alsaSpeaker.ringTail.store(0);
   alsaSpeaker.ringOverflowed.store(false);
+  alsaSpeaker.sampleRate.store(requestedRate);
+  alsaSpeaker.periodFrames.store(requestedPeriod);
   alsaSpeaker.lastStamp = 0;
   publishFramesWritten(0);
   alsaSpeaker.playing.store(true);
   startAudioThread();
-  if (!alsaSpeaker.threadStarted) alsaSpeaker.playing.store(false);
+  if (!alsaSpeaker.threadStarted) {
+    alsaSpeaker.playing.store(false);
+    alsaSpeaker.opened.store(true);
+  }
 }
 
 void speakerSetDivisor(std::uint16_t divisor) {
@@ -276,11 +313,21 @@ void speakerSetGate(bool on) {
 }
 
 void speakerClose() {
-  if (alsaSpeaker.pcm == nullptr) return;
+  if (!alsaSpeaker.threadStarted) return;
   alsaSpeaker.stopRequested.store(true);
-  if (alsaSpeaker.threadStarted) pthread_join(alsaSpeaker.thread, nullptr);
+  pthread_join(alsaSpeaker.thread, nullptr);
   alsaSpeaker.threadStarted = false;
   alsaSpeaker.playing.store(false);
-  snd_pcm_close(alsaSpeaker.pcm);
+  if (alsaSpeaker.pcm != nullptr) snd_pcm_close(alsaSpeaker.pcm);
   alsaSpeaker.pcm = nullptr;
+}
+
+void terminalSpeakerSettled() {
+  constexpr int mostWaits = 500;  // half a second, in steps of a millisecond
+  for (int i = 0; i < mostWaits && alsaSpeaker.threadStarted &&
+                  !alsaSpeaker.opened.load(std::memory_order_acquire);
+       ++i) {
+    timespec step{0, 1'000'000};
+    nanosleep(&step, nullptr);
+  }
 }

@@ -128,3 +128,9 @@ void terminalNoteInputQuiet(bool quiet);
 // milliseconds), or -1.
 std::int64_t terminalKeyDeadlineMs();
 std::int64_t terminalMonotonicMs();
+
+// speaker_alsa.cpp
+// Returns once the audio device has been opened (or has failed to open), or
+// after half a second: the terminal's standard error is given back only
+// when the audio library can no longer print anything of its opening.
+void terminalSpeakerSettled();

@@ -81,6 +81,7 @@ void redirectStderr() {
 
 void restoreStderr() {
   if (terminal.savedStderr < 0) return;
+  terminalSpeakerSettled();
   std::fflush(stderr);
   dup2(terminal.savedStderr, STDERR_FILENO);
   close(terminal.savedStderr);
