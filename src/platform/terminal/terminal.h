@@ -88,6 +88,10 @@ void terminalWriteAll(std::string_view bytes);
 // after redrawing the whole screen if the terminal was resized. Nothing is
 // sent when nothing changed.
 void terminalPresent();
+// Told by the idle wait that it has just presented and slept (or that it is
+// about to present): until the next present, the cells are exactly as sent,
+// since no code of the program has run, so that present need not compare.
+void terminalNoteWoken(bool woken);
 // Gives the terminal back exactly as it was found. Safe when it is not taken.
 void terminalRestore();
 // Ctrl-Z: the terminal given back, the process stopped until it is continued,

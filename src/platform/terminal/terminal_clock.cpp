@@ -108,6 +108,7 @@ ClockReading clockRead(int idleKind) {
 }
 
 void idleWait(unsigned kindsRead) {
+  terminalNoteWoken(false);
   terminalPresent();
   if (terminalKeysReady() || terminalSignalPending()) return;
 
@@ -141,4 +142,5 @@ void idleWait(unsigned kindsRead) {
   int ready = ppoll(sources, forKeys ? 2 : 1, waitMicroseconds < 0 ? nullptr : &timeout, nullptr);
   if (ready < 0 || (ready > 0 && sources[0].revents != 0)) terminalDrainWake();
   terminalNoteInputQuiet(forKeys && ready >= 0 && sources[1].revents == 0);
+  terminalNoteWoken(true);
 }

@@ -41,6 +41,7 @@ struct TerminalScreen {
   int savedStderr = -1;
   int rows = 0, columns = 0;
   bool tooSmall = false;
+  bool woken = false;  // the idle wait presented and slept; nothing has run since
 };
 TerminalScreen terminal;
 
@@ -233,12 +234,18 @@ void terminalWriteAll(std::string_view bytes) {
 }
 
 void terminalPresent() {
+  bool unchanged = terminal.woken;
+  terminal.woken = false;
   if (!terminal.set) return;
   if (terminalTakeResize()) {
     redrawWhole();
-  } else if (!terminal.tooSmall) {
+  } else if (!terminal.tooSmall && !unchanged) {
     presentCells();
   }
+}
+
+void terminalNoteWoken(bool woken) {
+  terminal.woken = woken;
 }
 
 void terminalRestore() {
