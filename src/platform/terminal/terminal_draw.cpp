@@ -49,7 +49,7 @@ struct CellChange {
 };
 
 constexpr int mostChanges = videoRows * videoColumns;
-// Up to this many changes are also tried in a second order (see drawChanges).
+// Up to this many changes are also tried in other orders (see drawChanges).
 constexpr int mostReordered = 48;
 constexpr std::size_t outputReserve = 16384;
 
@@ -68,6 +68,9 @@ struct TerminalDrawing {
   std::array<CellChange, mostChanges> changes{};
   int changeCount = 0;
   std::string out;  // what goes out at the next drawSend
+  // Trying orders of drawing: the rows as shown before, the shortest so far.
+  std::array<std::uint8_t, videoBytes> shownBefore{};
+  std::string shortest;
 };
 TerminalDrawing drawing;
 
@@ -380,12 +383,16 @@ void drawGroupedFrom(unsigned firstSet, unsigned setsLeft,
   }
 }
 
-// What the terminal is left with by a way of drawing the changes.
-struct DrawnState {
-  std::string out;
-  unsigned attributes;
-  int atRow, atColumn;
-};
+// Copies the rows the changes are on.
+void copyChangedRows(std::uint8_t* to, const std::uint8_t* from) {
+  int lastRow = -1;
+  for (int i = 0; i < drawing.changeCount; ++i) {
+    int row = drawing.changes[i].row;
+    if (row == lastRow) continue;
+    lastRow = row;
+    std::memcpy(to + cellOffset(row, 0), from + cellOffset(row, 0), videoColumns * 2);
+  }
+}
 
 // Row by row, or, when a few changes of different attributes are to be
 // drawn (a key's echo, the cursor mark, the counters and the gauge), the
@@ -404,36 +411,38 @@ void drawChanges() {
     return;
   }
   const std::size_t start = drawing.out.size();
-  const DrawnState before{{}, drawing.attributes, drawing.atRow, drawing.atColumn};
-  const std::array<std::uint8_t, videoBytes> shownBefore = drawing.shown;
-  DrawnState best{};
+  const unsigned attributesBefore = drawing.attributes;
+  const int rowBefore = drawing.atRow, columnBefore = drawing.atColumn;
+  unsigned attributesAfter = 0;
+  int rowAfter = -1, columnAfter = -1;
+  copyChangedRows(drawing.shownBefore.data(), drawing.shown.data());
   bool first = true;
-  auto keepIfShorter = [&] {
+  auto keepIfShortest = [&] {
     std::size_t length = drawing.out.size() - start;
-    if (first || length < best.out.size()) {
-      best.out.assign(drawing.out, start, length);
-      best.attributes = drawing.attributes;
-      best.atRow = drawing.atRow;
-      best.atColumn = drawing.atColumn;
+    if (first || length < drawing.shortest.size()) {
+      drawing.shortest.assign(drawing.out, start, length);
+      attributesAfter = drawing.attributes;
+      rowAfter = drawing.atRow;
+      columnAfter = drawing.atColumn;
     }
     first = false;
     drawing.out.resize(start);
-    drawing.attributes = before.attributes;
-    drawing.atRow = before.atRow;
-    drawing.atColumn = before.atColumn;
-    drawing.shown = shownBefore;
+    drawing.attributes = attributesBefore;
+    drawing.atRow = rowBefore;
+    drawing.atColumn = columnBefore;
+    copyChangedRows(drawing.shown.data(), drawing.shownBefore.data());
   };
   drawRowByRow();
-  keepIfShorter();
+  keepIfShortest();
   for (unsigned set = 0; set < attributeSets; ++set) {
     if (!(sets & (1u << set))) continue;
     drawGroupedFrom(set, sets, firstChange);
-    keepIfShorter();
+    keepIfShortest();
   }
-  drawing.out += best.out;
-  drawing.attributes = best.attributes;
-  drawing.atRow = best.atRow;
-  drawing.atColumn = best.atColumn;
+  drawing.out += drawing.shortest;
+  drawing.attributes = attributesAfter;
+  drawing.atRow = rowAfter;
+  drawing.atColumn = columnAfter;
 }
 
 }  // namespace
@@ -449,6 +458,7 @@ bool drawLoad() {
   }
   learnGlyphs();
   drawing.out.reserve(outputReserve);
+  drawing.shortest.reserve(outputReserve);
   return true;
 }
 
