@@ -58,14 +58,16 @@ void readTerminal(std::int64_t now, std::string& keys) {
   }
 }
 
-// Takes the keys the terminal has sent, and an Esc whose time is up; unless
+// Takes the keys the terminal has sent, and an Esc whose time is up. Unless
 // lookAlways, the terminal is not asked when the idle wait has just found
-// nothing there.
+// nothing there; it always is while a sequence is unfinished, so the rest of
+// a cursor key is never left waiting until its Esc would count alone.
 void takeInput(bool lookAlways) {
   std::string keys;
   std::int64_t now = terminalMonotonicMs();
+  bool sequencePending = keyDecoderDeadline(keyboard.decoder) >= 0;
   keyDecoderExpire(keyboard.decoder, now, keys);
-  if (lookAlways || !keyboard.inputQuiet) readTerminal(now, keys);
+  if (lookAlways || !keyboard.inputQuiet || sequencePending) readTerminal(now, keys);
   queueKeys(keys);
 }
 
