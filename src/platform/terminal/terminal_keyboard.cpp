@@ -1,8 +1,9 @@
 // Keyboard service for the terminal: standard input read without waiting,
 // through the one keyboard decoder (platform/keydecoder.h).
 //
-// Input is read here rather than through ncurses, so the Esc delay and the
-// idle wait are ours. Ctrl-Z never reaches the program: it suspends the game.
+// The Esc delay and the idle wait are ours, and after a wake-up that found
+// no key the reads do not ask the terminal again until the next wait. Ctrl-Z
+// never reaches the program: it suspends the game.
 // An end of input (the terminal closed or hung up) ends the program like a
 // break, since nothing could ever be typed again.
 #include <poll.h>
