@@ -48,8 +48,15 @@ void showNewLine() {
   drawText(1, 10, 23, cursorMark);
 }
 
+// The tick count of the lap time on screen: the text changes only with the
+// tick, so a pass in the same tick has nothing to format or draw again.
+int lapTicksShown = -1;
+
 void showLapTime() {
-  r.lapTime = static_cast<std::uint16_t>(tickCount() - r.startTick) * secondsPerTick;
+  const auto lapTicks = static_cast<std::uint16_t>(tickCount() - r.startTick);
+  r.lapTime = lapTicks * secondsPerTick;
+  if (lapTicks == lapTicksShown) return;
+  lapTicksShown = lapTicks;
   drawText(10, 14, 7, formatReal(r.lapTime, 6, 2));
 }
 
@@ -207,6 +214,7 @@ void runRound() {
   r.lineLength = 0;
   r.hitsThisSecond = 0;
   r.peakHitsPerSecond = 0;
+  lapTicksShown = -1;
   do {
     runPass();
   } while (r.secondsLeft > 0 && r.missedLetters.size() < missLimit);
