@@ -17,10 +17,23 @@ enum IdleKind : unsigned {
   idleDate = 0,  // never makes a loop sleep
 };
 
-// Called by the keyboard and clock services on every read. Returns true when
-// it slept: the service then reads once more (and notes that read too), so a
-// key or a tick that ended the sleep is returned at once.
+// Notes one read. Returns true when it slept: the caller then reads once
+// more (and notes that read too), so what ended the sleep is returned at once.
 bool idleNoteRead(unsigned kind, bool foundNew);
+
+// One read of a service under the idle rule: `read(foundNew)` reads and says
+// whether it found something new. Every keyboard and clock read goes
+// through here.
+template <typename Read>
+auto idleRead(unsigned kind, Read read) {
+  bool foundNew = false;
+  auto value = read(foundNew);
+  if (idleNoteRead(kind, foundNew)) {
+    value = read(foundNew);
+    idleNoteRead(kind, foundNew);
+  }
+  return value;
+}
 
 // Forgets what was read (tests, and after a sleep).
 void idleReset();

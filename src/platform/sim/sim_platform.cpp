@@ -94,8 +94,11 @@ ClockReading reading() {
   return r;
 }
 
-bool noteClockRead(int kind, const ClockReading& r) {
-  bool foundNew = false;
+// The clock now, and whether the part of it the caller looks at changed
+// since that part was last read.
+ClockReading readClock(int kind, bool& foundNew) {
+  const ClockReading r = reading();
+  foundNew = false;
   if (kind == idleTicks) {
     foundNew = r.ticks != sim.lastTicks;
     sim.lastTicks = r.ticks;
@@ -104,7 +107,7 @@ bool noteClockRead(int kind, const ClockReading& r) {
     foundNew = second != sim.lastSecond;
     sim.lastSecond = second;
   }
-  return idleNoteRead(static_cast<unsigned>(kind), foundNew);
+  return r;
 }
 
 int takeKey() {
@@ -135,12 +138,11 @@ void consoleStreamToOutput(std::string_view text) {
 
 int keyboardRead() {
   advance(sim.readCost);
-  int key = takeKey();
-  if (idleNoteRead(idleKey, key >= 0)) {
-    key = takeKey();
-    idleNoteRead(idleKey, key >= 0);
-  }
-  return key;
+  return idleRead(idleKey, [](bool& foundNew) {
+    const int key = takeKey();
+    foundNew = key >= 0;
+    return key;
+  });
 }
 
 // A flush throws away what was typed up to now; the typist's next key comes
@@ -152,12 +154,8 @@ void keyboardFlush() {
 
 ClockReading clockRead(int idleKind) {
   advance(sim.readCost);
-  ClockReading r = reading();
-  if (noteClockRead(idleKind, r)) {
-    r = reading();
-    noteClockRead(idleKind, r);
-  }
-  return r;
+  return idleRead(static_cast<unsigned>(idleKind),
+                  [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
 }
 
 void idleWait(unsigned kindsRead) {

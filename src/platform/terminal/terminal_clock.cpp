@@ -98,13 +98,8 @@ ClockReading readClock(int idleKind, bool& foundNew) {
 
 // After a sleep, the reading that ended it is returned at once.
 ClockReading clockRead(int idleKind) {
-  bool foundNew = false;
-  ClockReading reading = readClock(idleKind, foundNew);
-  if (idleNoteRead(static_cast<unsigned>(idleKind), foundNew)) {
-    reading = readClock(idleKind, foundNew);
-    idleNoteRead(static_cast<unsigned>(idleKind), foundNew);
-  }
-  return reading;
+  return idleRead(static_cast<unsigned>(idleKind),
+                  [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
 }
 
 void idleWait(unsigned kindsRead) {

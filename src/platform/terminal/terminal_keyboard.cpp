@@ -87,12 +87,11 @@ int takeKey() {
 
 // After a sleep, the key that ended it is returned at once.
 int keyboardRead() {
-  int key = takeKey();
-  if (idleNoteRead(idleKey, key >= 0)) {
-    key = takeKey();
-    idleNoteRead(idleKey, key >= 0);
-  }
-  return key;
+  return idleRead(idleKey, [](bool& foundNew) {
+    const int key = takeKey();
+    foundNew = key >= 0;
+    return key;
+  });
 }
 
 void keyboardFlush() {
