@@ -1,9 +1,8 @@
 // The real binary waiting for a key at the name prompt, in a pseudo-terminal:
 // its start-up time to the first full screen, its CPU use while it waits
 // (from /proc/PID/schedstat, in nanoseconds), what it sends meanwhile, and its
-// peak memory (VmHWM); then the same figures for a silent round that nobody
-// types in, whose loop reads the clock as well. Prints the figures beside
-// their goals; never fails on them. An optional argument gives the length of
+// peak memory (VmHWM). The round's figures are round_bench's. Prints the
+// figures beside their goals; never fails on them. An optional argument gives the length of
 // the key wait in seconds (10).
 #include <algorithm>
 #include <cstdio>
@@ -92,46 +91,11 @@ void measureIdle(int seconds) {
   ptyWaitExit(run);
   ptyFinish(run);
 }
-
-// A round started from the command line, measured once its typing loop
-// runs: nobody types, so the loop only sees the clock (and redraws the lap
-// time).
-void measureRound() {
-  constexpr int seconds = 5;
-  PtyRun run;
-  PtyOptions options;
-  options.arguments = {"bob", "-s"};
-  if (!ptyStart(run, options) || !ptyWaitFor(
-                                     run, [&run] { return ptyRowHas(run, 9, "GO !!!!"); }, 10000)) {
-    std::printf("round: the start signal never came\n");
-    ptyFinish(run);
-    return;
-  }
-  auto signal = std::chrono::steady_clock::now();
-  while (ptyMillisecondsSince(signal) < 1500) ptyPump(run, 100);  // into the typing loop
-  long long cpuBefore = 0, runsBefore = 0, cpuAfter = 0, runsAfter = 0;
-  std::size_t outputBefore = run.output.size();
-  auto start = std::chrono::steady_clock::now();
-  readSchedstat(run.gamePid, cpuBefore, runsBefore);
-  while (ptyMillisecondsSince(start) < seconds * 1000LL) ptyPump(run, 100);
-  readSchedstat(run.gamePid, cpuAfter, runsAfter);
-  double elapsedSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf(
-      "CPU during a round nobody types in: %.3f %% of one core over %.1f s, %.1f times on a CPU "
-      "and %.0f bytes sent a second (design: about 20 wake-ups a second)\n",
-      100.0 * static_cast<double>(cpuAfter - cpuBefore) / (elapsedSeconds * 1e9), elapsedSeconds,
-      static_cast<double>(runsAfter - runsBefore) / elapsedSeconds,
-      static_cast<double>(run.output.size() - outputBefore) / elapsedSeconds);
-  ptyFinish(run);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   measureStartup();
   measureIdle(seconds);
-  measureRound();
   return 0;
 }
