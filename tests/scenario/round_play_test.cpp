@@ -12,6 +12,28 @@
 
 namespace {
 
+// A stored record's counters after the round; recent to within the record's
+// own precision.
+struct Counters {
+  int games;
+  int hits;
+  int misses;
+  int best;
+  double recent;
+  int last;
+  int previous;
+};
+
+void expectCounters(const MemberRecord& record, const Counters& c) {
+  EXPECT_EQ(record.games, c.games);
+  EXPECT_EQ(record.totalHits, c.hits);
+  EXPECT_EQ(record.totalMisses, c.misses);
+  EXPECT_EQ(record.best, c.best);
+  EXPECT_NEAR(record.recent, c.recent, 1e-6);
+  EXPECT_EQ(record.lastScore, c.last);
+  EXPECT_EQ(record.previousScore, c.previous);
+}
+
 std::string upperCase(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -48,14 +70,7 @@ TEST(RoundPlay, NewMemberRecordIsAppendedBeforeTheRoundAndCompletedAfterIt) {
   ASSERT_EQ(file.size(), 2u);
   EXPECT_EQ(file[0].recent, ann.recent);
   EXPECT_EQ(file[0].games, ann.games);
-  const MemberRecord& bob = file[1];
-  EXPECT_EQ(bob.games, 1);
-  EXPECT_EQ(bob.totalHits, 297);
-  EXPECT_EQ(bob.totalMisses, 3);
-  EXPECT_EQ(bob.best, 294);
-  EXPECT_EQ(bob.recent, 294);
-  EXPECT_EQ(bob.lastScore, 294);
-  EXPECT_EQ(bob.previousScore, 0);
+  expectCounters(file[1], {1, 297, 3, 294, 294, 294, 0});
 
   EXPECT_EQ(screenText(23, 1, 9), " 297 M: 3");
   EXPECT_EQ(screenText(10, 14, 6), "***.**");
@@ -86,13 +101,8 @@ TEST(RoundPlay, GrandPrixRoundTypedInCapitals) {
   ASSERT_EQ(typist->hits, 2398);
   EXPECT_EQ(roundState.hits, 2398);
   EXPECT_EQ(roundState.score, 2298);  // 2398 - 50 x 2
-  const MemberRecord zoe = readMemberFile()[0];
-  EXPECT_EQ(zoe.games, 3);
-  EXPECT_EQ(zoe.totalHits, 6398);
-  EXPECT_EQ(zoe.totalMisses, 32);
-  EXPECT_EQ(zoe.best, 9000);
-  // (2298 + 700 + 600) / 3, in the record's precision.
-  EXPECT_NEAR(zoe.recent, 1199.3333333, 1e-6);
+  // recent: (2298 + 700 + 600) / 3.
+  expectCounters(readMemberFile()[0], {3, 6398, 32, 9000, 1199.3333333, 2298, 700});
   EXPECT_EQ(screenText(2, 9, 38), "GAME OVER ! SCR: 229.8 MISSRATE:  0.1%");
   // The title of 2298 / 6 = 383.
   EXPECT_NE(simRowText(10).find(" Your Rank : Marshal of VELOX"), std::string::npos);
@@ -112,14 +122,8 @@ TEST(RoundPlay, StoredLastScoreIsZeroDuringTheRoundAndPutBackBeforeTheUpdate) {
   startTypist({.keysPerSecond = 5, .keyLimit = 40});
   runRound();
   finishRound();
-  const MemberRecord bob = readMemberFile()[1];
-  EXPECT_EQ(bob.games, 6);
-  EXPECT_EQ(bob.totalHits, 940);
-  EXPECT_EQ(bob.totalMisses, 40);
-  EXPECT_EQ(bob.best, 120);
-  EXPECT_EQ(bob.lastScore, 40);
-  EXPECT_EQ(bob.previousScore, 37);
-  EXPECT_NEAR(bob.recent, 32.3333333, 1e-6);  // (40 + 37 + 20) / 3
+  // recent: (40 + 37 + 20) / 3.
+  expectCounters(readMemberFile()[1], {6, 940, 40, 120, 32.3333333, 40, 37});
 }
 
 TEST(RoundPlay, TheTwentySeventhMissEndsTheRoundWithTimeLeft) {
@@ -164,13 +168,8 @@ TEST(RoundPlay, EscAfterTenHitsCountsAsAWholeRound) {
   EXPECT_EQ(screenText(23, 1, 9), "  10 M: 0");
 
   finishRound();
-  const MemberRecord bob = readMemberFile()[0];
-  EXPECT_EQ(bob.games, 5);
-  EXPECT_EQ(bob.totalHits, 810);
-  EXPECT_EQ(bob.totalMisses, 10);
-  EXPECT_EQ(bob.recent, 30);  // (10 + 30 + 50) / 3
-  EXPECT_EQ(bob.lastScore, 10);
-  EXPECT_EQ(bob.previousScore, 30);
+  // recent: (10 + 30 + 50) / 3.
+  expectCounters(readMemberFile()[0], {5, 810, 10, 250, 30, 10, 30});
 }
 
 TEST(RoundPlay, RoundWithoutKeys) {

@@ -29,9 +29,25 @@ std::vector<std::string> picture() {
 
 TEST(RoundStart, StatusScreenOfEachMode) {
   using Attributes = std::vector<std::tuple<int, int, int>>;
+  // Rows 9 to 15 are the same in both modes.
+  const std::vector<std::string> lowerRows{
+      "            @ @ @   GO !!!!",
+      "",
+      "",
+      "   MISS: ===========================",
+      "",
+      "  Lap TM:        |----|----|----|-",
+      "                 0    5    10   15 /sec",
+  };
+  // putText in its colours, console text on the cleared cells.
+  const Attributes normalAttributes{
+      {1, 1, 0x70},   {15, 1, 0x70},  {33, 1, 0x70},  {41, 1, 0x70}, {42, 1, 0x07},  {2, 3, 0x07},
+      {15, 3, 0x07},  {20, 3, 0x07},  {34, 3, 0x07},  {4, 12, 0x07}, {10, 12, 0x07}, {3, 14, 0x07},
+      {18, 14, 0x07}, {18, 15, 0x07}, {36, 15, 0x87}, {13, 9, 0x07}, {21, 9, 0x07},
+  };
   struct Case {
     const char* name;
-    std::vector<std::string> picture;
+    std::vector<std::string> upperRows;  // rows 1 to 8
     Attributes attributes;
     int roundLength;
   };
@@ -46,32 +62,8 @@ TEST(RoundStart, StatusScreenOfEachMode) {
            "      # # # # # #        # # # # # #",
            "      ### ### ###        ### ### ###",
            "",
-           "            @ @ @   GO !!!!",
-           "",
-           "",
-           "   MISS: ===========================",
-           "",
-           "  Lap TM:        |----|----|----|-",
-           "                 0    5    10   15 /sec",
        },
-       // putText in its colours, console text on the cleared cells.
-       {{1, 1, 0x70},
-        {15, 1, 0x70},
-        {33, 1, 0x70},
-        {41, 1, 0x70},
-        {42, 1, 0x07},
-        {2, 3, 0x07},
-        {15, 3, 0x07},
-        {20, 3, 0x07},
-        {34, 3, 0x07},
-        {4, 12, 0x07},
-        {10, 12, 0x07},
-        {3, 14, 0x07},
-        {18, 14, 0x07},
-        {18, 15, 0x07},
-        {36, 15, 0x87},
-        {13, 9, 0x07},
-        {21, 9, 0x07}},
+       normalAttributes,
        60},
       {".BOB    ",
        {
@@ -83,13 +75,6 @@ TEST(RoundStart, StatusScreenOfEachMode) {
            "      # # # # # #      # # # # # # # #",
            "      ### ### ###      ### ### ### ###",
            "                                  @",
-           "            @ @ @   GO !!!!",
-           "",
-           "",
-           "   MISS: ===========================",
-           "",
-           "  Lap TM:        |----|----|----|-",
-           "                 0    5    10   15 /sec",
        },
        {{34, 2, 0x87}},
        600},
@@ -99,7 +84,9 @@ TEST(RoundStart, StatusScreenOfEachMode) {
     RoundWorld world;
     signInAs(c.name, {});
     prepareRound();
-    EXPECT_EQ(picture(), c.picture);
+    std::vector<std::string> expected = c.upperRows;
+    expected.insert(expected.end(), lowerRows.begin(), lowerRows.end());
+    EXPECT_EQ(picture(), expected);
     for (const auto& [x, y, attribute] : c.attributes)
       EXPECT_EQ(simAttribute(x, y), attribute) << x << "," << y;
     EXPECT_EQ(roundState.roundLength, c.roundLength);
