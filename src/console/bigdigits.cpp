@@ -29,11 +29,6 @@ constexpr std::array<Glyph, 10> glyphs{{
 
 constexpr std::string_view decimalMark = "\x02";
 
-void step(int dx, int dy) {
-  textScreen.writeX = static_cast<std::int16_t>(textScreen.writeX + dx);
-  textScreen.writeY = static_cast<std::int16_t>(textScreen.writeY + dy);
-}
-
 void drawDigits(std::int16_t n, int count) {
   for (int i = 0; i < count; ++i) {
     bigDigit(static_cast<std::int16_t>(n % 10));
@@ -47,9 +42,9 @@ void bigDigit(std::int16_t d) {
   const Glyph& glyph = glyphs[static_cast<std::size_t>(d)];
   for (std::size_t row = 0; row < glyph.size(); ++row) {
     putText(glyph[row]);
-    if (row + 1 < glyph.size()) step(-3, 1);
+    if (row + 1 < glyph.size()) stepWritePosition(-3, 1);
   }
-  step(-7, -4);
+  stepWritePosition(-7, -4);
 }
 
 void bigNumber3(std::int16_t n) {
@@ -57,8 +52,8 @@ void bigNumber3(std::int16_t n) {
 }
 
 void bigNumber4(std::int16_t n) {
-  step(-1, 5);
+  stepWritePosition(-1, 5);
   putText(decimalMark);
-  step(0, -5);
+  stepWritePosition(0, -5);
   drawDigits(n, 4);
 }

@@ -38,6 +38,14 @@ void beep(std::uint16_t divisor, std::uint16_t ticks) {
   speakerOff();
 }
 
+// The high beep for a tick, then the low one for a tick; the gate stays open.
+void highThenLow() {
+  speakerTone(highBeep);
+  speakerOn();
+  delayTicks(1);
+  speakerTone(lowBeep);
+  delayTicks(1);
+}
 }  // namespace
 
 void readyBeep(bool soundOn) {
@@ -72,24 +80,14 @@ void bonusChime(bool soundOn) {
 
 void roundOverSound(bool soundOn) {
   if (!soundOn) return;
-  for (int i = 0; i < 4; ++i) {
-    speakerTone(highBeep);
-    speakerOn();
-    delayTicks(1);
-    speakerTone(lowBeep);
-    delayTicks(1);
-  }
+  for (int i = 0; i < 4; ++i) highThenLow();
   speakerOff();
 }
 
 void newRecordSound(bool soundOn) {
   if (!soundOn) return;
   for (int i = 0; i < 4; ++i) {
-    speakerTone(highBeep);
-    speakerOn();
-    delayTicks(1);
-    speakerTone(lowBeep);
-    delayTicks(1);
+    highThenLow();
     speakerTone(highBeep);
     delayTicks(1);
     speakerOff();

@@ -3,6 +3,9 @@
 //
 // Each runs to its end before it returns and reads no keys. With soundOn
 // false each returns at once, touches nothing and takes no time.
+//
+// Called by the round: the start beeps by the set-up, the miss, countdown and
+// bonus sounds by the engine, the end and new-record sounds by the result.
 #pragma once
 
 #include <cstdint>

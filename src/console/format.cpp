@@ -24,7 +24,8 @@ int exactDecimals(double magnitude) {
   return std::clamp(53 - exponent, 0, 1074);
 }
 
-// Adds one to the last digit of a string of digits (and a point), carrying.
+}  // namespace
+
 std::string roundUpDigits(std::string digits) {
   for (auto i = digits.size(); i-- > 0;) {
     if (digits[i] == '.') continue;
@@ -36,8 +37,6 @@ std::string roundUpDigits(std::string digits) {
   }
   return "1" + digits;
 }
-
-}  // namespace
 
 std::string formatInt(std::int64_t value, int width) {
   return padLeft(std::to_string(value), width);

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
+// Called by the tune player and the sound effects only.
+//
 // Loads the divisor: the tone is 1193182 / divisor Hz, changed at once when
-// the gate is open. The divisor 1 marks a rest; the gate stays closed for it.
+// the gate is open. Loading never opens or closes the gate: the divisor 1 is
+// the tunes' rest only because the tune player leaves the gate closed for it.
 void speakerTone(std::uint16_t divisor);
 // Opens the gate: the loaded tone sounds.
 void speakerOn();

@@ -28,7 +28,6 @@ constexpr std::array colourRanges{
 };
 
 constexpr int cellCount = videoColumns * videoRows;
-constexpr std::uint16_t cursorHiddenBit = 0x2000;
 
 void blankCells(int first, int count) {
   std::uint8_t* cells = videoMemory();
@@ -56,13 +55,18 @@ void setVideoMode(std::uint8_t mode) {
 
 void showCursor(bool show) {
   const std::uint16_t shape = videoCursorShape();
-  videoSetCursorShape(show ? shape & ~cursorHiddenBit : shape | cursorHiddenBit);
+  videoSetCursorShape(show ? shape & ~videoCursorHidden : shape | videoCursorHidden);
 }
 
 void gotoXY(std::int16_t x, std::int16_t y) {
   textScreen.writeX = x;
   textScreen.writeY = y;
   videoSetCursorPosition(x - 1, y - 1);
+}
+
+void stepWritePosition(int dx, int dy) {
+  textScreen.writeX = static_cast<std::int16_t>(textScreen.writeX + dx);
+  textScreen.writeY = static_cast<std::int16_t>(textScreen.writeY + dy);
 }
 
 void setColour(std::uint8_t code) {
@@ -79,6 +83,12 @@ void putText(std::string_view text) {
     cells[cell * 2 + 1] = textScreen.attribute;
   }
   textScreen.writeX = static_cast<std::int16_t>(textScreen.writeX + text.size());
+}
+
+void putTextAt(int x, int y, std::uint8_t colour, std::string_view text) {
+  gotoXY(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  setColour(colour);
+  putText(text);
 }
 
 void clearScreen() {

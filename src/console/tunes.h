@@ -4,6 +4,9 @@
 // A tune is a text of pairs: a note letter, then its length in ticks as one
 // decimal digit. "_" is a rest. Each note ends at a tick boundary, so every
 // note after the first lasts exactly its number of ticks.
+//
+// The game's tunes are called by the round: the start tunes by the set-up,
+// the fanfares by the result. The table and the player are theirs.
 #pragma once
 
 #include <array>

@@ -12,9 +12,6 @@
 // Called by consoleWrite / consoleWriteLine and the keyboard echo.
 void consoleStreamWrite(std::string_view text);
 
-// The teletype rule over the cell memory (shared by both implementations).
-void consoleStreamToCells(std::string_view text);
-
 // The stream when no screen is set: the real standard output, or the
 // simulation's capture.
 void consoleStreamToOutput(std::string_view text);

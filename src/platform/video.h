@@ -40,6 +40,7 @@ int videoCursorRow();
 
 // Cursor shape: start scan line in the high byte, end scan line in the low
 // byte; bit 5 of the start line hides the cursor (int 10h, 01h / 03h).
+constexpr std::uint16_t videoCursorHidden = 0x2000;
 std::uint16_t videoCursorShape();
 void videoSetCursorShape(std::uint16_t shape);
 

@@ -17,6 +17,7 @@
 #include "console/keyboard.h"
 #include "console/textscreen.h"
 #include "data/pool.h"
+#include "platform/clock.h"
 #include "round/round.h"
 #include "round/roundstate.h"
 #include "round/titles.h"
@@ -28,52 +29,44 @@ constexpr std::uint8_t escKey = 27;
 constexpr std::string_view cursorMark = "\xDC";  // lower half block under the next character
 constexpr int lineLimit = 40;                    // a line plus its two end spaces stays within
 constexpr std::int16_t bonusPoolLimit = 199;     // digit strings only
-constexpr double secondsPerTick = 0.0549254932;
 
 RoundState& r = roundState;
-
-std::int16_t currentScore() {
-  const int penalty = session.gpMode ? 50 : 1;
-  return static_cast<std::int16_t>(r.hits - penalty * r.misses);
-}
 
 void showNewLine() {
   buildLine();
   r.linePos = 1;
   r.lineLength = static_cast<std::int16_t>(r.line.size());
   ++r.lineCount;
-  drawText(18, 1, 15, formatInt(r.lineCount, 2));
+  putTextAt(18, 1, 15, formatInt(r.lineCount, 2));
   showBanner(r.bonusGranted, r.banner);
-  drawText(1, 9, r.bonusGranted > 0 ? 18 : 2, r.line);
-  drawText(1, 10, 23, cursorMark);
+  putTextAt(1, 9, r.bonusGranted > 0 ? 18 : 2, r.line);
+  putTextAt(1, 10, 23, cursorMark);
 }
 
-// The tick count of the lap time on screen: the text changes only with the
-// tick, so a pass in the same tick has nothing to format or draw again.
-int lapTicksShown = -1;
-
+// The text changes only with the tick, so a pass in the same tick has
+// nothing to format or draw again.
 void showLapTime() {
   const auto lapTicks = static_cast<std::uint16_t>(tickCount() - r.startTick);
   r.lapTime = lapTicks * secondsPerTick;
-  if (lapTicks == lapTicksShown) return;
-  lapTicksShown = lapTicks;
-  drawText(10, 14, 7, formatReal(r.lapTime, 6, 2));
+  if (lapTicks == r.lapTicksShown) return;
+  r.lapTicksShown = lapTicks;
+  putTextAt(10, 14, 7, formatReal(r.lapTime, 6, 2));
 }
 
 void takeHit() {
   const std::string typed(1, static_cast<char>(r.key));
-  drawText(r.linePos, 10, 7, typed);
-  drawText(r.linePos + 1, 10, 23, cursorMark);
+  putTextAt(r.linePos, 10, 7, typed);
+  putTextAt(r.linePos + 1, 10, 23, cursorMark);
   ++r.linePos;
   ++r.hits;
   ++r.hitsThisSecond;
   if (r.hitsThisSecond > r.peakHitsPerSecond) r.peakHitsPerSecond = r.hitsThisSecond;
-  drawText(18 + r.hitsThisSecond, 14, 10, typed);
+  putTextAt(18 + r.hitsThisSecond, 14, 10, typed);
 }
 
 void takeMiss() {
   r.missedLetters.push_back(static_cast<char>(r.expected));
-  drawText(10 + r.misses, 12, 13, std::string(1, static_cast<char>(r.expected)));
+  putTextAt(10 + r.misses, 12, 13, std::string(1, static_cast<char>(r.expected)));
   ++r.misses;
   missBeep(session.soundOn);
 }
@@ -81,12 +74,16 @@ void takeMiss() {
 // The score, the split line at every positive multiple of 50 and the
 // counters on row 1, after every key (Esc included).
 void showKeyResults() {
-  r.score = currentScore();
+  r.score = roundScore(r.hits, r.misses, session.gpMode);
   showScore(r.score);
   if (r.score > 0 && r.score % 50 == 0) {
-    drawText(3, 15, 7, "(" + formatInt(r.score, 4) + "):" + formatReal(r.lapTime, 6, 2));
+    std::string split = "(";
+    split += formatInt(r.score, 4);
+    split += "):";
+    split += formatReal(r.lapTime, 6, 2);
+    putTextAt(3, 15, 7, split);
   }
-  drawText(23, 1, 15, formatInt(r.hits, 4) + " M:" + formatInt(r.misses, 2));
+  putTextAt(23, 1, 15, formatInt(r.hits, 4) + " M:" + formatInt(r.misses, 2));
 }
 
 void handleKey() {
@@ -162,12 +159,6 @@ void runPass() {
 }
 }  // namespace
 
-void drawText(int x, int y, std::uint8_t colour, std::string_view text) {
-  gotoXY(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-  setColour(colour);
-  putText(text);
-}
-
 void buildLine() {
   r.line.clear();
   r.entry.clear();
@@ -214,7 +205,7 @@ void runRound() {
   r.lineLength = 0;
   r.hitsThisSecond = 0;
   r.peakHitsPerSecond = 0;
-  lapTicksShown = -1;
+  r.lapTicksShown = -1;
   do {
     runPass();
   } while (r.secondsLeft > 0 && r.missedLetters.size() < missLimit);

@@ -25,7 +25,7 @@ constexpr std::string_view rankLabel = " Your Rank : ";
 constexpr int rankLineRoom = 27;
 
 void endPlay() {
-  drawText(10, 14, 7, "***.**");
+  putTextAt(10, 14, 7, "***.**");
   roundOverSound(session.soundOn);
   roundState.bonusGranted = 0;
   roundState.banner = std::string(bannerWidth, ' ');
@@ -34,8 +34,7 @@ void endPlay() {
 
 void computeResult() {
   RoundState& r = roundState;
-  const int penalty = session.gpMode ? 50 : 1;
-  r.score = static_cast<std::int16_t>(r.hits - penalty * r.misses);
+  r.score = roundScore(r.hits, r.misses, session.gpMode);
   r.keysTotal = r.hits + r.misses;
   r.missRate = r.keysTotal != 0 ? r.misses / r.keysTotal * 100 : 0;
 }
@@ -72,7 +71,7 @@ void showResultLine() {
 
 void showRankLine(std::string_view notice, std::string_view title) {
   const int x = (rankLineRoom - static_cast<int>(notice.size() + title.size())) / 2 + 1;
-  drawText(x, 10, 23, notice);
+  putTextAt(x, 10, 23, notice);
   if (!notice.empty()) newRecordSound(session.soundOn);
   setColour(7);
   putText(rankLabel);
@@ -81,7 +80,7 @@ void showRankLine(std::string_view notice, std::string_view title) {
 }
 
 bool askTryAgain() {
-  drawText(13, 13, 23, "Try again? (Y/N)");
+  putTextAt(13, 13, 23, "Try again? (Y/N)");
   gotoXY(29, 13);
   setColour(7);
   return askYesNo();

@@ -58,14 +58,14 @@ void consoleWriteAt(int x, int y, std::string_view text) {
 
 void drawStatusScreen() {
   clearScreen();
-  drawText(1, 1, 9, "VELOX ver1.07h");
+  putTextAt(1, 1, 9, "VELOX ver1.07h");
   setColour(15);
   putText(" S: 1 H:   0 M: 0 ");
   setColour(10);
   putText("         ");
-  drawText(33, 1, 10, session.player.name);
-  drawText(3, 14, 7, "Lap TM:");
-  if (session.gpMode) drawText(34, 2, 23, "GP mode");
+  putTextAt(33, 1, 10, session.player.name);
+  putTextAt(3, 14, 7, "Lap TM:");
+  if (session.gpMode) putTextAt(34, 2, 23, "GP mode");
   consoleWriteAt(2, 3, "TIME:");
   showSecondsLeft(roundState.roundLength);
   consoleWriteAt(20, 3, session.gpMode ? "SCR:" : "SCORE:");
@@ -73,7 +73,7 @@ void drawStatusScreen() {
   consoleWriteAt(4, 12, "MISS: ");
   consoleWriteAt(10, 12, std::string(missLimit, '='));
   consoleWriteAt(18, 14, speedScale);
-  drawText(18, 15, 1, "0    5    10   15 ");
+  putTextAt(18, 15, 1, "0    5    10   15 ");
   setColour(17);
   putText("/sec");
 }

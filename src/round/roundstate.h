@@ -33,6 +33,7 @@ struct RoundState {
   bool aborted = false;         // the player pressed Esc
   double lapTime = 0;           // seconds since the round's clock started, from the ticks
   std::uint16_t startTick = 0;  // tick counter when the round's clock started
+  int lapTicksShown = -1;       // the ticks of the lap time on screen; -1 for none
 };
 extern RoundState roundState;
 void resetRoundState();

@@ -1,10 +1,21 @@
-// The game's fixed scales: rank titles by title score, the colour classes of
-// the score and of the seconds left, and the length of the bonus time. Each is
-// a pure function of one signed 16-bit number.
+// The game's fixed scales: the miss penalty and the score it makes, rank
+// titles by title score, the colour classes of the score and of the seconds
+// left, and the length of the bonus time. Each is a pure function.
+//
+// Called by the round (set-up, engine, result) and the ranking report.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+// Each miss costs 50 points in Grand-Prix mode, 1 otherwise.
+constexpr std::int32_t missPenalty(bool gp) {
+  return gp ? 50 : 1;
+}
+// A round's score: hits less the penalty for each miss, as a 16-bit number.
+constexpr std::int16_t roundScore(std::int32_t hits, std::int32_t misses, bool gp) {
+  return static_cast<std::int16_t>(hits - missPenalty(gp) * misses);
+}
 
 // The score that picks a rank title and a fanfare: the score itself, or in
 // Grand-Prix mode the score divided by 6, truncated toward zero.

@@ -1,19 +1,28 @@
-// Start-up: the steps before the session, in their order.
+// Start-up: the steps before the session, in their order, and the one reset
+// of the game's records that start-up and the tests share.
 #include "shell/program.h"
 
 #include "console/clock.h"
 #include "console/textscreen.h"
+#include "members/memberfile.h"
 #include "platform/process.h"
 #include "platform/speaker.h"
+#include "round/roundstate.h"
 #include "shell/commandline.h"
 #include "shell/random.h"
 #include "shell/session.h"
 
-void runProgram(const std::vector<std::string>& arguments) {
-  processStart();
+void resetGameState() {
   resetSession();
   resetTextScreen();
   resetTickTimer();
+  resetRoundState();
+  resetMemberFile();
+}
+
+void runProgram(const std::vector<std::string>& arguments) {
+  processStart();
+  resetGameState();
   randomSeed(timeOfDaySeed());
   session.soundOn = true;
   if (!readCommandLine(arguments)) {

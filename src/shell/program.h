@@ -7,3 +7,10 @@
 // Start-up in order: streams, random seed, defaults, command line, screen,
 // session. Never returns normally: every end goes through the process service.
 [[noreturn]] void runProgram(const std::vector<std::string>& arguments);
+
+// Every record of the game back to its start value: the session, the text
+// screen, the tick timer, the round and the member file (a file left open is
+// closed). Called by start-up and by the test fixtures, so a new record needs
+// one line here and nowhere else. The random generator is not a record: every
+// run seeds it.
+void resetGameState();

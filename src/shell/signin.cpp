@@ -26,12 +26,6 @@ constexpr std::array<std::string_view, 5> logo{
     " \xDB\xDB  \xDB\xDB\xDB\xDB \xDB\xDB\xDB\xDB  \xDB\xDB  \xDB \xDB",
 };
 
-void putTextAt(int x, int y, std::uint8_t colour, std::string_view text) {
-  gotoXY(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-  setColour(colour);
-  putText(text);
-}
-
 void askName() {
   welcomeScreen();
   setColour(7);

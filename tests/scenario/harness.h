@@ -16,6 +16,13 @@
 #include "platform/sim/sim.h"
 #include "shell/program.h"
 
+// A clean simulated machine starting at `start`, and every game record at its
+// start value: what each test begins with.
+inline void simStartClean(const SimDateTime& start = {}) {
+  simReset(start);
+  resetGameState();
+}
+
 // Runs velox with the arguments; returns its exit code.
 inline int simRunVelox(const std::vector<std::string>& arguments) {
   try {

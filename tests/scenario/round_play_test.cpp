@@ -3,16 +3,36 @@
 // centred rank line.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
-#include "console/format.h"
-#include "members/real48.h"
-#include "round/titles.h"
 #include "scenario/round_support.h"
 #include "scenario/typist.h"
 
 namespace {
+
+// A stored record's counters after the round; recent to within the record's
+// own precision.
+struct Counters {
+  int games;
+  int hits;
+  int misses;
+  int best;
+  double recent;
+  int last;
+  int previous;
+};
+
+void expectCounters(const MemberRecord& record, const Counters& c) {
+  EXPECT_EQ(record.games, c.games);
+  EXPECT_EQ(record.totalHits, c.hits);
+  EXPECT_EQ(record.totalMisses, c.misses);
+  EXPECT_EQ(record.best, c.best);
+  EXPECT_NEAR(record.recent, c.recent, 1e-6);
+  EXPECT_EQ(record.lastScore, c.last);
+  EXPECT_EQ(record.previousScore, c.previous);
+}
 
 std::string upperCase(std::string text) {
   for (char& c : text) {
@@ -35,33 +55,27 @@ TEST(RoundPlay, NewMemberRecordIsAppendedBeforeTheRoundAndCompletedAfterIt) {
   EXPECT_EQ(file[1].lastScore, 0);
   EXPECT_TRUE(session.playerFound);
 
+  // Five keys a second for a minute: 300 keys, three of them wrong.
   auto typist = startTypist({.keysPerSecond = 5, .missAt = {4, 20, 21}});
   runRound();
   EXPECT_FALSE(finishRound());
 
-  const int score = typist->hits - typist->misses;
-  EXPECT_EQ(roundState.hits, typist->hits);
+  ASSERT_EQ(typist->hits, 297);
+  EXPECT_EQ(roundState.hits, 297);
   EXPECT_EQ(roundState.misses, 3);
+  EXPECT_EQ(roundState.score, 294);
   EXPECT_GT(roundState.lineCount, 2);
   EXPECT_EQ(roundState.missedLetters.size(), 3u);
   file = readMemberFile();
   ASSERT_EQ(file.size(), 2u);
   EXPECT_EQ(file[0].recent, ann.recent);
   EXPECT_EQ(file[0].games, ann.games);
-  const MemberRecord& bob = file[1];
-  EXPECT_EQ(bob.games, 1);
-  EXPECT_EQ(bob.totalHits, typist->hits);
-  EXPECT_EQ(bob.totalMisses, 3);
-  EXPECT_EQ(bob.best, score);
-  EXPECT_EQ(bob.recent, score);
-  EXPECT_EQ(bob.lastScore, score);
-  EXPECT_EQ(bob.previousScore, 0);
+  expectCounters(file[1], {1, 297, 3, 294, 294, 294, 0});
 
-  EXPECT_EQ(screenText(23, 1, 9), formatInt(typist->hits, 4) + " M: 3");
+  EXPECT_EQ(screenText(23, 1, 9), " 297 M: 3");
   EXPECT_EQ(screenText(10, 14, 6), "***.**");
-  const std::string rank =
-      "New record! Your Rank : " + std::string(rankTitle(titleScore(score, false)));
-  EXPECT_NE(simRowText(10).find(rank), std::string::npos) << simRowText(10);
+  EXPECT_NE(simRowText(10).find("New record! Your Rank : Chief Marshal"), std::string::npos)
+      << simRowText(10);
 }
 
 TEST(RoundPlay, GrandPrixRoundTypedInCapitals) {
@@ -70,6 +84,7 @@ TEST(RoundPlay, GrandPrixRoundTypedInCapitals) {
   prepareRound();
   EXPECT_EQ(roundState.roundLength, 600);
   const double start = simSeconds();
+  // Four keys a second for ten minutes: 2400 keys, two of them wrong.
   auto typist = startTypist({.keysPerSecond = 4, .missAt = {10, 11}, .capitals = true});
   runRound();
   EXPECT_NEAR(simSeconds() - start, 600, 1);
@@ -83,20 +98,14 @@ TEST(RoundPlay, GrandPrixRoundTypedInCapitals) {
   EXPECT_EQ(simChar(35, 8), 0x02);
 
   EXPECT_FALSE(finishRound());
-  const int score = typist->hits - 100;
-  EXPECT_EQ(roundState.hits, typist->hits);
-  EXPECT_EQ(roundState.score, score);
-  const MemberRecord zoe = readMemberFile()[0];
-  EXPECT_EQ(zoe.games, 3);
-  EXPECT_EQ(zoe.totalHits, 4000 + typist->hits);
-  EXPECT_EQ(zoe.totalMisses, 32);
-  EXPECT_EQ(zoe.best, 9000);
-  EXPECT_EQ(zoe.recent, roundReal48((score + 700 + 600) / 3.0));
-  EXPECT_EQ(screenText(2, 9, 38),
-            "GAME OVER ! SCR:" + formatReal(score / 10.0, 6, 1) +
-                " MISSRATE:" + formatReal(2.0 / (typist->hits + 2) * 100, 5, 1) + "%");
-  EXPECT_NE(simRowText(10).find(" Your Rank : " + std::string(rankTitle(score / 6))),
-            std::string::npos);
+  ASSERT_EQ(typist->hits, 2398);
+  EXPECT_EQ(roundState.hits, 2398);
+  EXPECT_EQ(roundState.score, 2298);  // 2398 - 50 x 2
+  // recent: (2298 + 700 + 600) / 3.
+  expectCounters(readMemberFile()[0], {3, 6398, 32, 9000, 1199.3333333, 2298, 700});
+  EXPECT_EQ(screenText(2, 9, 38), "GAME OVER ! SCR: 229.8 MISSRATE:  0.1%");
+  // The title of 2298 / 6 = 383.
+  EXPECT_NE(simRowText(10).find(" Your Rank : Marshal of VELOX"), std::string::npos);
 }
 
 TEST(RoundPlay, StoredLastScoreIsZeroDuringTheRoundAndPutBackBeforeTheUpdate) {
@@ -113,14 +122,8 @@ TEST(RoundPlay, StoredLastScoreIsZeroDuringTheRoundAndPutBackBeforeTheUpdate) {
   startTypist({.keysPerSecond = 5, .keyLimit = 40});
   runRound();
   finishRound();
-  const MemberRecord bob = readMemberFile()[1];
-  EXPECT_EQ(bob.games, 6);
-  EXPECT_EQ(bob.totalHits, 940);
-  EXPECT_EQ(bob.totalMisses, 40);
-  EXPECT_EQ(bob.best, 120);
-  EXPECT_EQ(bob.lastScore, 40);
-  EXPECT_EQ(bob.previousScore, 37);
-  EXPECT_EQ(bob.recent, roundReal48((40 + 37 + 20) / 3.0));
+  // recent: (40 + 37 + 20) / 3.
+  expectCounters(readMemberFile()[1], {6, 940, 40, 120, 32.3333333, 40, 37});
 }
 
 TEST(RoundPlay, TheTwentySeventhMissEndsTheRoundWithTimeLeft) {
@@ -165,13 +168,8 @@ TEST(RoundPlay, EscAfterTenHitsCountsAsAWholeRound) {
   EXPECT_EQ(screenText(23, 1, 9), "  10 M: 0");
 
   finishRound();
-  const MemberRecord bob = readMemberFile()[0];
-  EXPECT_EQ(bob.games, 5);
-  EXPECT_EQ(bob.totalHits, 810);
-  EXPECT_EQ(bob.totalMisses, 10);
-  EXPECT_EQ(bob.recent, 30);  // (10 + 30 + 50) / 3
-  EXPECT_EQ(bob.lastScore, 10);
-  EXPECT_EQ(bob.previousScore, 30);
+  // recent: (10 + 30 + 50) / 3.
+  expectCounters(readMemberFile()[0], {5, 810, 10, 250, 30, 10, 30});
 }
 
 TEST(RoundPlay, RoundWithoutKeys) {
@@ -253,7 +251,9 @@ TEST(RoundPlay, RankLineIsCentredInFortyColumns) {
     const int title = c.column + static_cast<int>(c.text.find(" : ")) + 3;
     EXPECT_EQ(simAttribute(title, 10), 0x70) << c.text;
     EXPECT_EQ(simAttribute(title - 3, 10), 0x07) << c.text;
-    if (c.column == 1) EXPECT_EQ(simAttribute(1, 10), 0x87);
+    if (c.column == 1) {
+      EXPECT_EQ(simAttribute(1, 10), 0x87);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "scenario/round_support.h"
@@ -26,19 +27,10 @@ std::vector<std::string> picture() {
   return rows;
 }
 
-TEST(RoundStart, StatusScreenOfTheNormalMode) {
-  RoundWorld world;
-  signInAs("BOB     ", {});
-  prepareRound();
-  const std::vector<std::string> expected{
-      "VELOX ver1.07h S: 1 H:   0 M: 0 BOB",
-      "",
-      " TIME:### ### ###  SCORE:### ### ###",
-      "      # # #   # #        # # # # # #",
-      "      # # ### # #        # # # # # #",
-      "      # # # # # #        # # # # # #",
-      "      ### ### ###        ### ### ###",
-      "",
+TEST(RoundStart, StatusScreenOfEachMode) {
+  using Attributes = std::vector<std::tuple<int, int, int>>;
+  // Rows 9 to 15 are the same in both modes.
+  const std::vector<std::string> lowerRows{
       "            @ @ @   GO !!!!",
       "",
       "",
@@ -47,44 +39,60 @@ TEST(RoundStart, StatusScreenOfTheNormalMode) {
       "  Lap TM:        |----|----|----|-",
       "                 0    5    10   15 /sec",
   };
-  EXPECT_EQ(picture(), expected);
-  // Attributes: putText in its colours, console text on the cleared cells.
-  const std::vector<std::tuple<int, int, int>> attributes{
+  // putText in its colours, console text on the cleared cells.
+  const Attributes normalAttributes{
       {1, 1, 0x70},   {15, 1, 0x70},  {33, 1, 0x70},  {41, 1, 0x70}, {42, 1, 0x07},  {2, 3, 0x07},
       {15, 3, 0x07},  {20, 3, 0x07},  {34, 3, 0x07},  {4, 12, 0x07}, {10, 12, 0x07}, {3, 14, 0x07},
       {18, 14, 0x07}, {18, 15, 0x07}, {36, 15, 0x87}, {13, 9, 0x07}, {21, 9, 0x07},
   };
-  for (const auto& [x, y, attribute] : attributes)
-    EXPECT_EQ(simAttribute(x, y), attribute) << x << "," << y;
-  EXPECT_EQ(roundState.roundLength, 60);
-  EXPECT_EQ(roundState.shownSeconds, 60);
-  EXPECT_EQ(roundState.banner, std::string(40, ' '));
-}
-
-TEST(RoundStart, StatusScreenOfTheGrandPrixMode) {
-  RoundWorld world;
-  signInAs(".BOB    ", {});
-  prepareRound();
-  const std::vector<std::string> expected{
-      "VELOX ver1.07h S: 1 H:   0 M: 0 .BOB",
-      "                                 GP mode",
-      " TIME:### ### ###  SCR:### ### ### ###",
-      "      #   # # # #      # # # # # # # #",
-      "      ### # # # #      # # # # # # # #",
-      "      # # # # # #      # # # # # # # #",
-      "      ### ### ###      ### ### ### ###",
-      "                                  @",
-      "            @ @ @   GO !!!!",
-      "",
-      "",
-      "   MISS: ===========================",
-      "",
-      "  Lap TM:        |----|----|----|-",
-      "                 0    5    10   15 /sec",
+  struct Case {
+    const char* name;
+    std::vector<std::string> upperRows;  // rows 1 to 8
+    Attributes attributes;
+    int roundLength;
   };
-  EXPECT_EQ(picture(), expected);
-  EXPECT_EQ(simAttribute(34, 2), 0x87);
-  EXPECT_EQ(roundState.roundLength, 600);
+  const std::vector<Case> cases{
+      {"BOB     ",
+       {
+           "VELOX ver1.07h S: 1 H:   0 M: 0 BOB",
+           "",
+           " TIME:### ### ###  SCORE:### ### ###",
+           "      # # #   # #        # # # # # #",
+           "      # # ### # #        # # # # # #",
+           "      # # # # # #        # # # # # #",
+           "      ### ### ###        ### ### ###",
+           "",
+       },
+       normalAttributes,
+       60},
+      {".BOB    ",
+       {
+           "VELOX ver1.07h S: 1 H:   0 M: 0 .BOB",
+           "                                 GP mode",
+           " TIME:### ### ###  SCR:### ### ### ###",
+           "      #   # # # #      # # # # # # # #",
+           "      ### # # # #      # # # # # # # #",
+           "      # # # # # #      # # # # # # # #",
+           "      ### ### ###      ### ### ### ###",
+           "                                  @",
+       },
+       {{34, 2, 0x87}},
+       600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoundWorld world;
+    signInAs(c.name, {});
+    prepareRound();
+    std::vector<std::string> expected = c.upperRows;
+    expected.insert(expected.end(), lowerRows.begin(), lowerRows.end());
+    EXPECT_EQ(picture(), expected);
+    for (const auto& [x, y, attribute] : c.attributes)
+      EXPECT_EQ(simAttribute(x, y), attribute) << x << "," << y;
+    EXPECT_EQ(roundState.roundLength, c.roundLength);
+    EXPECT_EQ(roundState.shownSeconds, c.roundLength);
+    EXPECT_EQ(roundState.banner, std::string(40, ' '));
+  }
 }
 
 // With sound off every step after the lights comes at a change of the

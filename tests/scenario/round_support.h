@@ -18,6 +18,7 @@
 #include "scenario/harness.h"
 #include "shell/random.h"
 #include "shell/session.h"
+#include "shell/signin.h"
 
 constexpr std::uint8_t modeBeforeTheGame = 3;
 
@@ -25,12 +26,7 @@ constexpr std::uint8_t modeBeforeTheGame = 3;
 struct RoundWorld {
   ScratchDirectory directory;
   explicit RoundWorld(const SimDateTime& start = {}) {
-    simReset(start);
-    resetSession();
-    resetTextScreen();
-    resetTickTimer();
-    resetRoundState();
-    resetMemberFile();
+    simStartClean(start);
     randomSeed(20261222);
     session.soundOn = false;
     session.savedVideoMode = modeBeforeTheGame;
@@ -65,24 +61,16 @@ inline std::vector<MemberRecord> readMemberFile() {
   return records;
 }
 
-// What the sign-in leaves for the round: the player found in the file (the
-// last record of that name) or a new member to be appended.
+// The sign-in over the given member file, with the name as if given on the
+// command line (no prompt, no confirmation): the real lookup leaves the
+// player found (the last record of that name) or a new member to be appended.
 inline void signInAs(const std::string& name, const std::vector<MemberRecord>& file,
                      bool soundOn = false) {
   writeMemberFile(file);
   session.soundOn = soundOn;
-  session.gpMode = name.front() == '.';
-  session.player = MemberRecord{};
-  session.player.name = name;
-  session.playerFound = false;
-  session.playerIndex = static_cast<std::int16_t>(file.size());
-  for (std::size_t i = 0; i < file.size(); ++i) {
-    if (file[i].name != name) continue;
-    session.player = file[i];
-    session.playerFound = true;
-    session.playerIndex = static_cast<std::int16_t>(i);
-  }
-  session.memberCount = static_cast<std::int16_t>(file.size() + (session.playerFound ? 0 : 1));
+  session.nameArgCount = 1;
+  session.enteredName = name;
+  signIn();
 }
 
 // One whole round; the answer to "Try again? (Y/N)".

@@ -13,7 +13,7 @@
 
 struct TypistPlan {
   double keysPerSecond = 5;
-  std::set<int> missAt;        // 1-based numbers of the keys typed wrong
+  std::set<int> missAt = {};   // 1-based numbers of the keys typed wrong
   int keyLimit = -1;           // stops typing after this many keys; -1 never
   bool escAfterLimit = false;  // then presses Esc once
   bool capitals = false;       // types letters in upper case

@@ -8,13 +8,14 @@
 #include "platform/sim/sim.h"
 
 namespace {
-// The 3x5 box with its top-left at (x, y), blocks as '#', spaces as '.'.
+// The 3x5 box with its top-left at (x, y), blocks as '#', spaces as '.',
+// anything else (a cell never written) as 'x'.
 std::string box(int x, int y) {
   std::string text;
   for (int row = 0; row < 5; ++row) {
     for (int column = 0; column < 3; ++column) {
       const std::uint8_t c = simChar(x + column, y + row);
-      text += c == 0xDB ? '#' : c == ' ' ? '.' : '?';
+      text += c == 0xDB ? '#' : c == ' ' ? '.' : 'x';
     }
     if (row < 4) text += '/';
   }
@@ -82,7 +83,7 @@ TEST_F(BigDigitsTest, OutOfRangeDrawsNothing) {
   for (const int d : {10, -1}) {
     gotoXY(10, 3);
     bigDigit(static_cast<std::int16_t>(d));
-    EXPECT_EQ(box(10, 3), "???/???/???/???/???");
+    EXPECT_EQ(box(10, 3), "xxx/xxx/xxx/xxx/xxx");
     EXPECT_EQ(textScreen.writeX, 10);
     EXPECT_EQ(textScreen.writeY, 3);
   }

@@ -62,7 +62,9 @@ TEST(Effects, EachRunsItsSequenceAndEndsSilent) {
     EXPECT_EQ(loggedSequence(), c.sequence) << c.name;
     EXPECT_EQ(timeline::tickOf(simNow()), std::stoi(c.sequence.back())) << c.name;
     for (const SimSpeakerEvent& event : simSpeakerLog()) {
-      if (timeline::tickOf(event.time) > 0) EXPECT_TRUE(timeline::onBoundary(event.time));
+      if (timeline::tickOf(event.time) > 0) {
+        EXPECT_TRUE(timeline::onBoundary(event.time));
+      }
     }
   }
 }

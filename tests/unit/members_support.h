@@ -21,15 +21,12 @@ class MemberFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch.emplace();
-    resetMemberFile();
     startAt({});
   }
   // A clean simulation at the given date and time, the screen as start-up
   // leaves it.
   void startAt(const SimDateTime& start) {
-    simReset(start);
-    resetSession();
-    resetTextScreen();
+    simStartClean(start);
     session.savedVideoMode = getVideoMode();
     setVideoMode(7);
   }
