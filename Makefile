@@ -8,7 +8,7 @@ TEST_DIR   ?= build-test
 ARGS       ?=
 
 GAME_PACKAGES = g++ cmake ninja-build pkg-config libncurses-dev libasound2-dev
-TEST_PACKAGES = $(GAME_PACKAGES) libgtest-dev libvterm-dev faketime libfaketime \
+TEST_PACKAGES = $(GAME_PACKAGES) python3 libgtest-dev libvterm-dev faketime libfaketime \
                 libbenchmark-dev ncurses-term ncurses-bin
 
 .PHONY: play build test bench clean game-packages test-packages
