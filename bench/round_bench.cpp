@@ -122,6 +122,7 @@ bool waitTimed(PtyRun& run, const std::function<bool()>& predicate, int timeoutM
       return false;
     }
     run.output.append(bytes, static_cast<std::size_t>(got));
+    ptyWatchKeyboard(run);
     vterm_input_write(run.vterm, bytes, static_cast<std::size_t>(got));
   }
   return true;
@@ -219,7 +220,7 @@ void tryKeysThatAreNotEsc(PtyRun& run, Figures& figures) {
     }
     const auto sent = Clock::now();
     if (key.character != 0) {
-      vterm_keyboard_unichar(run.vterm, key.character, VTERM_MOD_ALT);
+      ptyAlt(run, static_cast<char>(key.character));
     } else {
       ptyKey(run, key.key);
     }
