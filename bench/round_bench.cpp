@@ -1,12 +1,15 @@
 // The real binary in a round, in a pseudo-terminal at real speed: the time
 // from a keystroke to the updated screen, the CPU a round takes with no keys
 // and with 10 keys a second (from /proc/PID/task/*/schedstat, in
-// nanoseconds), the bytes sent to the terminal per hit, the time from a lone
-// Esc to the end of play, whether a cursor or function key is ever taken for
-// Esc, and the time from start to the first round screen. The game starts
-// with a name on the command line and -s, so the round starts without any
-// prompt. Prints the figures beside their goals as a table; never fails on
-// a figure.
+// nanoseconds), and with sound on and keys in bursts (a miss and a hit in
+// one write, twice a second), the bytes sent to the terminal per hit, the
+// time from a lone Esc to the end of play, whether a cursor or function key
+// or Alt-x is ever taken for Esc (on a terminal without an unambiguous
+// keyboard mode and on one with the keyboard enhancement protocol), and the
+// time from start to the first round screen. The game starts with a name on
+// the command line and -s (but for the sound figure), so the round starts
+// without any prompt. Prints the figures beside their goals as a table;
+// never fails on a figure.
 //
 // Optional argument: the length in seconds of each CPU window (12). A round
 // is 60 s, so the two windows and the latency run share one round.
@@ -122,6 +125,7 @@ bool waitTimed(PtyRun& run, const std::function<bool()>& predicate, int timeoutM
       return false;
     }
     run.output.append(bytes, static_cast<std::size_t>(got));
+    ptyWatchKeyboard(run);
     vterm_input_write(run.vterm, bytes, static_cast<std::size_t>(got));
   }
   return true;
@@ -139,6 +143,7 @@ struct Figures {
   std::vector<double> startupMs;
   CpuFigure idle;
   CpuFigure typing;
+  CpuFigure soundBursts;
   std::vector<double> keyLatencyMs;
   std::vector<double> firstByteMs;  // to the first bytes of the update
   std::vector<double> bytesPerHit;
@@ -219,7 +224,7 @@ void tryKeysThatAreNotEsc(PtyRun& run, Figures& figures) {
     }
     const auto sent = Clock::now();
     if (key.character != 0) {
-      vterm_keyboard_unichar(run.vterm, key.character, VTERM_MOD_ALT);
+      ptyAlt(run, static_cast<char>(key.character));
     } else {
       ptyKey(run, key.key);
     }
@@ -270,6 +275,56 @@ bool measureEsc(PtyRun& run, Figures& figures) {
   figures.escMs.push_back(millisecondsSince(sent));
   return ptyWaitFor(
       run, [&run] { return ptyRowHas(run, 13, "Try again? (Y/N)"); }, 8000);
+}
+
+// Sound on, and each burst a miss and the expected key in one write: the
+// miss beep's wait runs while the next key is ready.
+void measureSoundBursts(Figures& figures, int windowSeconds) {
+  PtyRun run;
+  PtyOptions options;
+  options.arguments = {playerName};
+  TypingPoint point;
+  if (!ptyStart(run, options) || !waitForTypingPoint(run, point, 10000)) {
+    figures.trouble += " the sound round never showed a line;";
+    ptyFinish(run);
+    return;
+  }
+  settle(run);
+  const CpuReading before = readCpu(run.gamePid);
+  const std::size_t bytesBefore = run.output.size();
+  for (int burst = 0; burst < windowSeconds * 2; ++burst) {
+    pumpUntil(run, before.at + std::chrono::milliseconds(500 * burst));
+    if (!waitForTypingPoint(run, point, 2000)) break;
+    const char keys[2] = {'#', point.expected};
+    ptyWriteAll(run.master, keys, 2);
+  }
+  pumpUntil(run, before.at + std::chrono::seconds(windowSeconds));
+  figures.soundBursts = cpuBetween(before, readCpu(run.gamePid), run.output.size() - bytesBefore);
+  ptyFinish(run);
+}
+
+// Only the keys that are not Esc and the lone Esc, on a terminal with the
+// given keyboard mode.
+void measureEscOn(Figures& figures, PtyKeyboard keyboard) {
+  PtyRun run;
+  PtyOptions options;
+  options.arguments = {playerName, "-s"};
+  options.keyboard = keyboard;
+  TypingPoint point;
+  if (!ptyStart(run, options) || !waitForTypingPoint(run, point, 10000)) {
+    figures.trouble = "the round never showed a line";
+    ptyFinish(run);
+    return;
+  }
+  tryKeysThatAreNotEsc(run, figures);
+  for (int sample = 0; sample < escSamples; ++sample) {
+    if (sample > 0) ptyType(run, "y");
+    if (!measureEsc(run, figures)) {
+      figures.trouble = "Esc did not end the round";
+      break;
+    }
+  }
+  ptyFinish(run);
 }
 
 void measureRound(Figures& figures, int windowSeconds) {
@@ -343,7 +398,7 @@ void printRow(const std::string& figure, const std::string& measured, const std:
   std::printf("%-46s %-14s goal %s\n", figure.c_str(), measured.c_str(), goal.c_str());
 }
 
-void printTable(const Figures& figures, int windowSeconds) {
+void printTable(const Figures& figures, const Figures& enhanced, int windowSeconds) {
   const std::string window = std::to_string(windowSeconds) + " s";
   std::printf(
       "round, real binary in an 80x25 pty at real speed (name and -s on the command line)\n");
@@ -355,11 +410,17 @@ void printTable(const Figures& figures, int windowSeconds) {
            "<= 0.05 % of one core");
   printRow("CPU in a round, 10 keys a second (" + window + ")", percent(figures.typing.percent),
            "<= 0.5 % of one core");
+  printRow("CPU, sound on, a miss and a hit in one write 2/s", percent(figures.soundBursts.percent),
+           "as with keys and no sound");
   printRow("bytes to the terminal per hit, median",
            number(percentile(figures.bytesPerHit, 0.5), "%.0f"), "<= 70");
   printRow("lone Esc to the end of play, worst of " + std::to_string(figures.escMs.size()),
            milliseconds(figures.escMs.empty() ? -1 : percentile(figures.escMs, 1.0)), "<= 30 ms");
   printRow("Up, F1, Alt-x taken for Esc", figures.notEscHeld ? "never" : "YES", "never");
+  printRow("enhancement protocol: lone Esc to the end, worst",
+           milliseconds(enhanced.escMs.empty() ? -1 : percentile(enhanced.escMs, 1.0)), "<= 30 ms");
+  printRow("enhancement protocol: Up, F1, Alt-x taken for Esc",
+           enhanced.notEscHeld ? "never" : "YES", "never");
   printRow("start to the first round screen, median",
            milliseconds(percentile(figures.startupMs, 0.5)), "<= 5 ms");
   std::printf(
@@ -377,10 +438,18 @@ void printTable(const Figures& figures, int windowSeconds) {
   std::printf("  Esc to the end of play:");
   for (double value : figures.escMs) std::printf(" %.2f ms", value);
   std::printf("\n  not Esc: %s\n", figures.notEsc.c_str());
+  std::printf("  enhancement protocol: Esc");
+  for (double value : enhanced.escMs) std::printf(" %.2f ms", value);
+  std::printf("; not Esc: %s\n", enhanced.notEsc.c_str());
+  std::printf("  sound on, bursts: %.1f wake-ups/s over %.1f s\n",
+              figures.soundBursts.wakeupsPerSecond, figures.soundBursts.seconds);
   std::printf("  start-up: best %.3f ms, worst %.3f ms over %zu runs\n",
               percentile(figures.startupMs, 0.0), percentile(figures.startupMs, 1.0),
               figures.startupMs.size());
   if (!figures.trouble.empty()) std::printf("  incomplete: %s\n", figures.trouble.c_str());
+  if (!enhanced.trouble.empty()) {
+    std::printf("  incomplete (enhancement protocol): %s\n", enhanced.trouble.c_str());
+  }
 }
 
 }  // namespace
@@ -390,6 +459,9 @@ int main(int argc, char** argv) {
   Figures figures;
   measureStartup(figures);
   measureRound(figures, windowSeconds);
-  printTable(figures, windowSeconds);
+  measureSoundBursts(figures, windowSeconds);
+  Figures enhanced;
+  measureEscOn(enhanced, PtyKeyboard::enhanced);
+  printTable(figures, enhanced, windowSeconds);
   return 0;
 }

@@ -18,6 +18,7 @@ std::uint16_t tickCount() {
 }
 
 void startTickTimer() {
+  idleBeginWait();
   tickTimer.mark = tickTimer.lastTick = tickCount();
   tickTimer.wraps = 0;
 }
@@ -34,6 +35,7 @@ bool tickDue(std::uint16_t n) {
 }
 
 void delayTicks(std::uint16_t n) {
+  idleBeginWait();
   std::int32_t start = tickCount();
   bool wrapped = false;
   for (;;) {
@@ -53,6 +55,7 @@ std::int32_t secondsOfDay() {
 }
 
 void waitNextSecond() {
+  idleBeginWait();
   const std::int32_t first = secondsOfDay();
   while (secondsOfDay() == first) {
   }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/process.h"
+
 namespace {
 int dosError(int error, int otherwise) {
   switch (error) {
@@ -58,6 +60,7 @@ int fileCreate(const char* name, int& handle) {
 }
 
 int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
+  processPollSignals();
   got = 0;
   auto* bytes = static_cast<char*>(buffer);
   while (got < count) {
@@ -71,6 +74,7 @@ int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
 }
 
 int fileWrite(int handle, const void* buffer, std::size_t count) {
+  processPollSignals();
   std::size_t written = 0;
   const auto* bytes = static_cast<const char*>(buffer);
   while (written < count) {

@@ -25,3 +25,7 @@ bool idleNoteRead(unsigned kind, bool foundNew) {
 void idleReset() {
   kindsReadInVain = 0;
 }
+
+void idleBeginWait() {
+  kindsReadInVain = 0;
+}

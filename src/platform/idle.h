@@ -38,6 +38,11 @@ auto idleRead(unsigned kind, Read read) {
 // Forgets what was read (tests, and after a sleep).
 void idleReset();
 
+// A timed wait begins: its first reading is taken without sleeping, however
+// the loop before it had been reading, so the wait never starts late.
+// Called by delayTicks, waitNextSecond and the tune player's timer.
+void idleBeginWait();
+
 // Implemented by each platform: sleep until the next event of the kinds in
 // the mask (idleKey: a key; idleTicks: the next tick boundary; idleSeconds:
 // the next change of the second). Called only by idleNoteRead.

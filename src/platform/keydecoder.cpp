@@ -79,6 +79,17 @@ constexpr std::array<TildeKey, 20> tildeKeys = {{
 // The application keypad (SS3 j..y) sends these characters.
 constexpr std::string_view keypadCharacters = "*+,-./0123456789";
 
+// The keypad's own codes in the keyboard enhancement protocol: 0..9, then
+// these characters, then these keys, from the code of its 0.
+constexpr int keypadZero = 57399;
+constexpr std::string_view keypadReportedCharacters = "./*-+\r=,";
+constexpr std::array<NamedKey, 10> keypadReportedKeys = {
+    keyLeft, keyRight, keyUp, keyDown, keyPgUp, keyPgDn, keyHome, keyEnd, keyIns, keyDel};
+// The protocol's codes for keys without a character (F13 and up, media and
+// lock keys, the modifiers themselves) lie in this private use range.
+constexpr int firstPrivateCode = 57344;
+constexpr int lastPrivateCode = 63743;
+
 void putScan(std::string& keys, std::uint8_t scan) {
   keys.push_back('\0');
   keys.push_back(static_cast<char>(scan));
@@ -114,15 +125,21 @@ Modifier modifierFromParameter(int parameter) {
 }
 
 // The numbers of a parameter text such as "1;5"; false when it holds
-// anything else (private markers, intermediates): not a key.
+// anything else (private markers, intermediates): not a key. Sub-parameters
+// after a ':' (alternate keys, event types) are passed over.
 bool readParameters(std::string_view text, std::vector<int>& numbers) {
   numbers.assign(1, 0);
+  bool subParameter = false;
   for (char c : text) {
     if (c == ';') {
       numbers.push_back(0);
+      subParameter = false;
+    } else if (c == ':') {
+      subParameter = true;
     } else if (c >= '0' && c <= '9') {
+      if (subParameter) continue;
       numbers.back() = numbers.back() * 10 + (c - '0');
-      if (numbers.back() > 9999) return false;
+      if (numbers.back() > 99999) return false;
     } else {
       return false;
     }
@@ -177,9 +194,82 @@ void putRxvtArrow(std::string& keys, std::uint8_t final, Modifier modifier) {
   putNamed(keys, arrows[final - 'a'], modifier);
 }
 
+void putCharacter(std::string& keys, char32_t character, bool valid);
+
+// A key reported with its character code and its modifier parameter (1 +
+// Shift 1, Alt 2, Ctrl 4, Meta or Super 8; Hyper 16, Meta 32 and the lock
+// keys 64 and 128 of the enhancement protocol), as the PC keyboard gave it:
+// Esc, Enter, Tab and Backspace, Ctrl with a letter 1..26, Alt with a letter
+// or digit 0 and its scan code, the keypad as its keys; whatever the PC had
+// no code for is dropped.
+void putReportedKey(std::string& keys, int code, int modifierParameter) {
+  int bits = (modifierParameter > 1 ? modifierParameter - 1 : 0) & ~(64 | 128);
+  if (bits & (16 | 32)) return;
+  const bool withAlt = bits & (2 | 8);
+  const bool withCtrl = bits & 4;
+  const bool withShift = bits & 1;
+  if (code >= keypadZero && code < keypadZero + 10) {
+    code = '0' + (code - keypadZero);
+  } else if (code >= keypadZero + 10 &&
+             code < keypadZero + 10 + static_cast<int>(keypadReportedCharacters.size())) {
+    code = keypadReportedCharacters[code - keypadZero - 10];
+  } else if (int key = code - keypadZero - 10 - static_cast<int>(keypadReportedCharacters.size());
+             key >= 0 && key < static_cast<int>(keypadReportedKeys.size())) {
+    putNamed(keys, keypadReportedKeys[key], modifierFromParameter(modifierParameter));
+    return;
+  }
+  if (code >= firstPrivateCode && code <= lastPrivateCode) return;
+  switch (code) {
+    case 27:
+      if (!withAlt && !withCtrl) keys.push_back(27);
+      return;
+    case 13:
+      if (!withAlt) keys.push_back(withCtrl ? 10 : 13);
+      return;
+    case 9:
+      if (withAlt || withCtrl) return;
+      if (withShift) {
+        putScan(keys, shiftTabScan);
+      } else {
+        keys.push_back(9);
+      }
+      return;
+    case 8:
+    case 127:
+      if (!withAlt) keys.push_back(8);
+      return;
+    default:
+      break;
+  }
+  if (code < 0x20 || code == 0x7F || code > 0x10FFFF) return;
+  if (withAlt) {
+    if (code < 0x80) {
+      if (std::uint8_t scan = altScan(static_cast<std::uint8_t>(code))) putScan(keys, scan);
+    }
+    return;
+  }
+  if (withCtrl) {
+    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    if ((code >= 'A' && code <= 'Z') || (code >= '[' && code <= '_')) {
+      keys.push_back(static_cast<char>(code & 0x1F));
+    }
+    return;
+  }
+  if (withShift && code >= 'a' && code <= 'z') code -= 'a' - 'A';
+  putCharacter(keys, static_cast<char32_t>(code), true);
+}
+
 void putCsiKey(std::string& keys, std::string_view parameterText, std::uint8_t final) {
   std::vector<int> numbers;
   if (!readParameters(parameterText, numbers)) return;
+  if (final == 'u') {
+    putReportedKey(keys, numbers[0], numbers.size() >= 2 ? numbers[1] : 1);
+    return;
+  }
+  if (final == '~' && numbers[0] == 27 && numbers.size() >= 3) {  // modifyOtherKeys
+    putReportedKey(keys, numbers[2], numbers[1]);
+    return;
+  }
   Modifier modifier = numbers.size() >= 2 ? modifierFromParameter(numbers[1]) : plain;
   if (putLetterKey(keys, final, modifier)) return;
   if (final == 'Z') {
@@ -244,8 +334,8 @@ Utf8Read readUtf8(std::string_view bytes, bool atEnd) {
 
 // A typed character: its code page 437 byte, or the stand-in. The glyphs of
 // the control bytes do not count, so a typed "♪" is never Enter.
-void putCharacter(std::string& keys, const Utf8Read& read) {
-  int byte = read.valid ? unicodeToCp437(read.character) : -1;
+void putCharacter(std::string& keys, char32_t character, bool valid) {
+  int byte = valid ? unicodeToCp437(character) : -1;
   keys.push_back(static_cast<char>(byte >= 0x20 ? byte : keyStandIn));
 }
 
@@ -291,13 +381,20 @@ std::size_t readSs3(std::string_view bytes, bool atEnd, std::string& keys) {
   return atEnd ? bytes.size() : 0;
 }
 
-std::size_t readEscape(std::string_view bytes, bool atEnd, std::string& keys) {
+// With an unambiguous terminal an Esc byte begins a sequence or is the Esc
+// key: Alt keys come in sequences of their own.
+std::size_t readEscape(std::string_view bytes, bool atEnd, bool unambiguous, std::string& keys) {
   if (bytes.size() == 1) {
     if (!atEnd) return 0;
     keys.push_back(static_cast<char>(escByte));  // nothing followed: the Esc key
     return 1;
   }
   auto next = static_cast<std::uint8_t>(bytes[1]);
+  bool startsSequence = (next == '[' || next == 'O') && !(atEnd && bytes.size() == 2);
+  if (unambiguous && !startsSequence) {
+    keys.push_back(static_cast<char>(escByte));
+    return 1;
+  }
   if (next == '[') return readCsi(bytes, atEnd, keys);
   if (next == 'O') return readSs3(bytes, atEnd, keys);
   if (next == escByte) {  // Esc twice: the first one was the key
@@ -316,12 +413,12 @@ std::size_t readEscape(std::string_view bytes, bool atEnd, std::string& keys) {
 
 // Reads the first key of the bytes: how many bytes it took, or 0 when more
 // are needed. With atEnd, no more bytes will come and something is taken.
-std::size_t readKey(std::string_view bytes, bool atEnd, std::string& keys) {
+std::size_t readKey(std::string_view bytes, bool atEnd, bool unambiguous, std::string& keys) {
   auto first = static_cast<std::uint8_t>(bytes[0]);
-  if (first == escByte) return readEscape(bytes, atEnd, keys);
+  if (first == escByte) return readEscape(bytes, atEnd, unambiguous, keys);
   if (first >= 0x80) {
     Utf8Read read = readUtf8(bytes, atEnd);
-    if (read.length != 0) putCharacter(keys, read);
+    if (read.length != 0) putCharacter(keys, read.character, read.valid);
     return read.length;
   }
   putByte(keys, first);
@@ -330,19 +427,30 @@ std::size_t readKey(std::string_view bytes, bool atEnd, std::string& keys) {
 
 void takeKeys(KeyDecoder& decoder, bool atEnd, std::string& keys) {
   while (!decoder.pending.empty()) {
-    std::size_t taken = readKey(decoder.pending, atEnd, keys);
+    const std::size_t keysBefore = keys.size();
+    std::size_t taken = readKey(decoder.pending, atEnd, decoder.unambiguous, keys);
     if (taken == 0) {
       if (!atEnd) return;
       taken = decoder.pending.size();
     }
     decoder.pending.erase(0, taken);
+    if (decoder.dropUnfinished) {  // the key a flush came in the middle of
+      keys.resize(keysBefore);
+      decoder.dropUnfinished = false;
+    }
   }
 }
 
 }  // namespace
 
 void keyDecoderReset(KeyDecoder& decoder) {
+  const bool unambiguous = decoder.unambiguous;
   decoder = KeyDecoder{};
+  decoder.unambiguous = unambiguous;
+}
+
+void keyDecoderFlush(KeyDecoder& decoder) {
+  decoder.dropUnfinished = !decoder.pending.empty();
 }
 
 void keyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, std::int64_t nowMs, std::string& keys) {

@@ -11,6 +11,13 @@
 // any other Alt key and every sequence not known here are dropped whole, so
 // none of them ever comes out as a lone Esc.
 //
+// A terminal in an unambiguous keyboard mode (the progressive keyboard
+// enhancement protocol with its disambiguate flag, or xterm's
+// modifyOtherKeys level 2) reports Esc, Alt and Ctrl keys in sequences of
+// their own: CSI code ; modifiers u, or CSI 27 ; modifiers ; code ~. They
+// decode into the same codes, and an Esc byte followed by a character is
+// then the Esc key and that character, never an Alt key.
+//
 // Pure: the caller hands over each byte with the time it was read and
 // collects the key bytes; the terminal keyboard keeps one decoder, the tests
 // as many as they like.
@@ -25,9 +32,17 @@ constexpr std::uint8_t keyStandIn = '?';
 struct KeyDecoder {
   std::string pending;          // an escape sequence or UTF-8 character not finished yet
   std::int64_t lastByteMs = 0;  // when the last of them was read
+  bool unambiguous = false;     // the terminal reports Esc and Alt keys in their own sequences
+  bool dropUnfinished = false;  // flushed while a key was unfinished: it comes to nothing
 };
 
+// Everything forgotten; the keyboard mode stays.
 void keyDecoderReset(KeyDecoder& decoder);
+
+// Throws away what the terminal has sent so far: the key still unfinished
+// (a lone Esc waiting out its delay, a sequence cut in two) comes to nothing
+// once it is complete.
+void keyDecoderFlush(KeyDecoder& decoder);
 
 // One byte read at nowMs; the keys it completes are appended to keys.
 void keyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, std::int64_t nowMs, std::string& keys);

@@ -2,8 +2,11 @@
 // terminal program must survive.
 //
 // Every way out restores the terminal first, whatever the game's own shutdown
-// did or did not do. The platform never calls game code: signals only set
-// flags that the next keyboard or clock read acts on.
+// did or did not do. The platform never calls game code: SIGINT, SIGTERM and
+// SIGHUP only set flags that the next keyboard, clock or file read acts on;
+// every other signal that ends a process (SIGQUIT, SIGSEGV, SIGABRT, an
+// uncaught exception ...) gives the terminal back from the handler itself
+// and then ends the process as that signal does.
 #pragma once
 
 #include <string_view>
@@ -25,6 +28,11 @@ void processStart();
 // Ctrl-C or Ctrl-Break reported to the program: ends at once with 255,
 // terminal restored.
 [[noreturn]] void processBreak();
+
+// Acts on a caught signal (a break ends the program, a stop suspends it).
+// Keyboard and clock reads do this themselves; the file reads and writes
+// call it, so a loop over a file acts on a signal too.
+void processPollSignals();
 
 // The exit code a break or a terminating signal ends the program with.
 constexpr int processBreakCode = 255;

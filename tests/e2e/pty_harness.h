@@ -8,6 +8,11 @@
 // jobControl the game runs as the foreground job of a small shell of our
 // own, so Ctrl-Z really stops it and the test continues it as `fg` would.
 //
+// The terminal can also answer the game's keyboard queries as one with the
+// keyboard enhancement protocol or with xterm's modifyOtherKeys would; the
+// harness then keeps the mode the game set (libvterm has neither) and sends
+// Esc, Alt and Ctrl keys as that terminal would report them.
+//
 // Header-only: the benchmarks link nothing but libvterm and libutil.
 #pragma once
 
@@ -33,8 +38,12 @@
 #include <string_view>
 #include <vector>
 
+// Which unambiguous keyboard mode the terminal answers the game's query with.
+enum class PtyKeyboard { none, enhanced, otherKeys };
+
 struct PtyOptions {
   std::vector<std::string> arguments;
+  PtyKeyboard keyboard = PtyKeyboard::none;
   int rows = 25;
   int columns = 80;
   std::vector<std::string> environment;  // NAME=value, added to or replacing the defaults
@@ -57,7 +66,12 @@ struct PtyRun {
   std::string modesAtStart;
   bool altScreen = false;
   bool cursorVisible = true;
-  bool outputEnded = false;  // the master gave EIO: no slave is open any more
+  PtyKeyboard keyboard = PtyKeyboard::none;
+  std::vector<int> keyboardFlags;  // the enhancement protocol's stack of modes
+  int modifyOtherKeys = 0;
+  bool keyboardAsked = false;  // the game sent the queries
+  std::size_t scannedTo = 0;   // output looked at for keyboard sequences
+  bool outputEnded = false;    // the master gave EIO: no slave is open any more
   bool exited = false;
   int exitCode = -1;  // 128 + the signal when killed by one
   std::chrono::steady_clock::time_point started;
@@ -219,6 +233,7 @@ inline bool ptyStart(PtyRun& run, const PtyOptions& options) {
   }
   run.childPid = child;
   run.gamePid = child;
+  run.keyboard = options.keyboard;
   close(startGate[0]);
   if (options.prepare) options.prepare(run.directory);
   // The modes are read before the game can touch them; then it may start.
@@ -245,6 +260,51 @@ inline bool ptyStart(PtyRun& run, const PtyOptions& options) {
   return true;
 }
 
+// The keyboard sequences in what the game wrote since last looked at: the
+// queries are answered (before libvterm answers the device attributes that
+// follow them), the modes set are kept.
+inline void ptyWatchKeyboard(PtyRun& run) {
+  const std::string& out = run.output;
+  std::size_t at = run.scannedTo;
+  while ((at = out.find("\x1b[", at)) != std::string::npos) {
+    std::size_t end = at + 2;
+    while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';' ||
+                                out[end] == '?' || out[end] == '>' || out[end] == '<')) {
+      ++end;
+    }
+    if (end >= out.size()) break;  // not whole yet
+    const std::string sequence = out.substr(at, end + 1 - at);
+    std::string reply;
+    if (sequence == "\x1b[?u") {
+      run.keyboardAsked = true;
+      if (run.keyboard == PtyKeyboard::enhanced) {
+        reply = "\x1b[?" +
+                std::to_string(run.keyboardFlags.empty() ? 0 : run.keyboardFlags.back()) + "u";
+      }
+    } else if (sequence == "\x1b[?4m" && run.keyboard == PtyKeyboard::otherKeys) {
+      reply = "\x1b[>4;" + std::to_string(run.modifyOtherKeys) + "m";
+    } else if (run.keyboard == PtyKeyboard::enhanced && sequence.starts_with("\x1b[>") &&
+               sequence.back() == 'u') {
+      run.keyboardFlags.push_back(std::atoi(sequence.c_str() + 3));
+    } else if (run.keyboard == PtyKeyboard::enhanced && sequence == "\x1b[<u") {
+      if (!run.keyboardFlags.empty()) run.keyboardFlags.pop_back();
+    } else if (run.keyboard == PtyKeyboard::otherKeys && sequence.starts_with("\x1b[>4;") &&
+               sequence.back() == 'm') {
+      run.modifyOtherKeys = std::atoi(sequence.c_str() + 5);
+    }
+    if (!reply.empty()) ptyWriteAll(run.master, reply.data(), reply.size());
+    at = end + 1;
+  }
+  if (at == std::string::npos)
+    at = out.empty() || out.back() != '\x1b' ? out.size() : out.size() - 1;
+  run.scannedTo = at;
+}
+
+// True when the keyboard mode is as it was before the game started.
+inline bool ptyKeyboardAsFound(const PtyRun& run) {
+  return run.keyboardFlags.empty() && run.modifyOtherKeys == 0;
+}
+
 // Takes what the game has written, waiting up to timeoutMs for the first of it.
 inline void ptyPump(PtyRun& run, int timeoutMs) {
   if (run.outputEnded) return;
@@ -255,6 +315,7 @@ inline void ptyPump(PtyRun& run, int timeoutMs) {
     ssize_t got = read(run.master, bytes, sizeof bytes);
     if (got > 0) {
       run.output.append(bytes, static_cast<std::size_t>(got));
+      ptyWatchKeyboard(run);
       vterm_input_write(run.vterm, bytes, static_cast<std::size_t>(got));
       master.revents = 0;
       if (poll(&master, 1, 0) > 0) continue;
@@ -313,12 +374,36 @@ inline void ptyType(PtyRun& run, std::string_view text) {
     vterm_keyboard_unichar(run.vterm, static_cast<unsigned char>(c), VTERM_MOD_NONE);
 }
 
+// A key with a character and modifiers (xterm's parameter: 1 + Shift 1, Alt
+// 2, Ctrl 4) as the terminal's keyboard mode reports it; false when the
+// mode has no report of its own for it and libvterm's bytes serve.
+inline bool ptyReportKey(PtyRun& run, std::uint32_t code, int modifiers) {
+  std::string report;
+  if (!run.keyboardFlags.empty() && (run.keyboardFlags.back() & 1)) {
+    report = "\x1b[" + std::to_string(code) +
+             (modifiers > 1 ? ";" + std::to_string(modifiers) : "") + "u";
+  } else if (run.modifyOtherKeys >= 2 && modifiers > 1) {
+    report = "\x1b[27;" + std::to_string(modifiers) + ";" + std::to_string(code) + "~";
+  } else {
+    return false;
+  }
+  ptyWriteAll(run.master, report.data(), report.size());
+  return true;
+}
+
 inline void ptyKey(PtyRun& run, VTermKey key, VTermModifier modifier = VTERM_MOD_NONE) {
+  if (key == VTERM_KEY_ESCAPE && modifier == VTERM_MOD_NONE && ptyReportKey(run, 27, 1)) return;
   vterm_keyboard_key(run.vterm, key, modifier);
 }
 
 inline void ptyCtrl(PtyRun& run, char letter) {
+  if (ptyReportKey(run, static_cast<unsigned char>(letter), 5)) return;
   vterm_keyboard_unichar(run.vterm, static_cast<unsigned char>(letter), VTERM_MOD_CTRL);
+}
+
+inline void ptyAlt(PtyRun& run, char letter) {
+  if (ptyReportKey(run, static_cast<unsigned char>(letter), 3)) return;
+  vterm_keyboard_unichar(run.vterm, static_cast<unsigned char>(letter), VTERM_MOD_ALT);
 }
 
 // A new window size: the kernel sends SIGWINCH to the terminal's foreground job.

@@ -10,8 +10,9 @@
 namespace {
 
 // Everything fed at once, then given all the time it needs.
-std::string decodeAll(const std::string& bytes) {
+std::string decodeAll(const std::string& bytes, bool unambiguous = false) {
   KeyDecoder decoder;
+  decoder.unambiguous = unambiguous;
   std::string keys;
   for (char byte : bytes) keyDecoderFeed(decoder, static_cast<std::uint8_t>(byte), 0, keys);
   keyDecoderExpire(decoder, 1000, keys);
@@ -79,8 +80,68 @@ TEST(KeyDecoder, DecodesEachKeyForm) {
       {"cut-off sequence dropped", "\x1b[1;5", ""},
       {"sequence then text", "\x1b[Ax", scan(72) + "x"},
       {"broken sequence keeps the next key", "\x1b[1\r", "\r"},
+      {"late replies to the start-up queries", "\x1b[?1u\x1b[?62;22c\x1b[>4;0m", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.keys) << c.name;
+}
+
+// Key reports of the keyboard enhancement protocol (CSI code;modifiers u)
+// and of modifyOtherKeys (CSI 27;modifiers;code ~), and legacy forms beside them.
+TEST(KeyDecoder, UnambiguousTerminalReportsDecodeToTheSameKeys) {
+  const std::vector<Case> cases = {
+      {"esc report", "\x1b[27u", "\x1b"},
+      {"esc with num lock on", "\x1b[27;129u", "\x1b"},
+      {"esc byte then a letter is no alt key", "\x1bx", "\x1bx"},
+      {"esc byte then enter", "\x1b\r", "\x1b\r"},
+      {"esc byte then [ cut short", "\x1b[", "\x1b["},
+      {"alt-x", "\x1b[120;3u", scan(45)},
+      {"alt-x modifyOtherKeys", "\x1b[27;3;120~", scan(45)},
+      {"alt-1", "\x1b[49;3u", scan(120)},
+      {"alt with punctuation dropped", "\x1b[44;3u", ""},
+      {"ctrl-c and ctrl-z", "\x1b[99;5u\x1b[122;5u", "\x03\x1a"},
+      {"ctrl-c modifyOtherKeys", "\x1b[27;5;99~", "\x03"},
+      {"ctrl-[ is esc", "\x1b[91;5u", "\x1b"},
+      {"ctrl with a digit dropped", "\x1b[49;5u", ""},
+      {"shift-a", "\x1b[97;2u", "A"},
+      {"sub-parameters passed over", "\x1b[97:65;2:1u", "A"},
+      {"a letter beyond ascii", "\x1b[233u", "\x82"},
+      {"shift-tab and ctrl-enter", "\x1b[9;2u\x1b[13;5u", scan(15) + "\n"},
+      {"shift-backspace", "\x1b[127;2u", "\b"},
+      {"keypad 5, enter, up", "\x1b[57404u\x1b[57414u\x1b[57419u", "5\r" + scan(72)},
+      {"keys with no pc code dropped", "\x1b[57376u\x1b[57441;2u\x1b[120;17u", ""},
+      {"legacy forms as before", "\x1b[A\x1bOP\x1b[13~\x1b[1;5D",
+       scan(72) + scan(59) + scan(61) + scan(115)},
+      {"plain text as before", "aZ\r\x7f", "aZ\r\b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bytes, true), c.keys) << c.name;
+}
+
+TEST(KeyDecoder, FlushThrowsAwayTheUnfinishedKey) {
+  struct FlushCase {
+    const char* name;
+    std::string before;  // fed before the flush
+    std::string after;   // fed after it
+    std::string keys;
+  };
+  const std::vector<FlushCase> cases = {
+      {"lone esc waiting out its delay", "\x1b", "", ""},
+      {"sequence cut in two", "\x1b[", "Ab", "b"},
+      {"utf-8 character cut in two", "\xc3",
+       "\xa9"
+       "b",
+       "b"},
+      {"nothing pending: the next key counts", "", "b", "b"},
+  };
+  for (const FlushCase& c : cases) {
+    KeyDecoder decoder;
+    std::string keys;
+    for (char byte : c.before) keyDecoderFeed(decoder, static_cast<std::uint8_t>(byte), 0, keys);
+    keys.clear();
+    keyDecoderFlush(decoder);
+    for (char byte : c.after) keyDecoderFeed(decoder, static_cast<std::uint8_t>(byte), 1, keys);
+    keyDecoderExpire(decoder, 1000, keys);
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
 }
 
 TEST(KeyDecoder, LoneEscComesAfterTheDelay) {

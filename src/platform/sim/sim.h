@@ -29,6 +29,10 @@ struct SimDateTime {
 // speaker log, idle rule; the clock set to `start`.
 void simReset(const SimDateTime& start = {});
 
+// A break signal caught from outside (SIGTERM, SIGINT, SIGHUP): the next
+// keyboard, clock or file read ends the run with 255.
+void simCatchBreak();
+
 // Virtual time in nanoseconds since midnight of the start day.
 std::int64_t simNow();
 void simSetNow(std::int64_t nanoseconds);

@@ -35,6 +35,7 @@ struct Simulation {
   std::uint8_t mode = modeFound;
   int lastTicks = -1;
   int lastSecond = -1;
+  bool breakCaught = false;  // SIGTERM, SIGINT or SIGHUP, as the terminal catches them
 };
 Simulation sim;
 
@@ -137,6 +138,7 @@ void consoleStreamToOutput(std::string_view text) {
 }
 
 int keyboardRead() {
+  processPollSignals();
   advance(sim.readCost);
   return idleRead(idleKey, [](bool& foundNew) {
     const int key = takeKey();
@@ -153,6 +155,7 @@ void keyboardFlush() {
 }
 
 ClockReading clockRead(int idleKind) {
+  processPollSignals();
   advance(sim.readCost);
   return idleRead(static_cast<unsigned>(idleKind),
                   [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
@@ -172,6 +175,9 @@ void idleWait(unsigned kindsRead) {
 }
 
 void processStart() {}
+void processPollSignals() {
+  if (sim.breakCaught) throw SimExit{processBreakCode};
+}
 void processExit(int code) {
   throw SimExit{code};
 }
@@ -193,6 +199,10 @@ void simReset(const SimDateTime& start) {
   videoResetCells();
   idleReset();
   if (simResetSpeaker) simResetSpeaker();
+}
+
+void simCatchBreak() {
+  sim.breakCaught = true;
 }
 
 std::int64_t simNow() {

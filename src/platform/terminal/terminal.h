@@ -8,6 +8,8 @@
 // on them.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -120,8 +122,21 @@ bool terminalStopAllowed();
 // Stops the process group as the terminal's Ctrl-Z would; returns once it is
 // continued.
 void terminalStopProcess();
+// What a fatal signal or an uncaught exception sends to give the terminal
+// back, and the modes it sets: prepared when the terminal is taken, since
+// the handler may do nothing but write them. Armed while the game owns the
+// terminal.
+void terminalPrepareGiveBack(std::string_view bytes, const termios& found);
+void terminalArmGiveBack(bool armed);
 
 // terminal_keyboard.cpp
+// Turns on the unambiguous keyboard mode the terminal has, asking it which
+// the first time (a short wait for the answers). Called right after the
+// alternate screen is entered: a terminal keeps one mode for each screen.
+void terminalKeyboardModeOn();
+// The bytes that give the keyboard mode back as found (empty when none was
+// turned on); sent before the alternate screen is left.
+std::string_view terminalKeyboardModeOff();
 // Keys decoded and not yet read.
 bool terminalKeysReady();
 // Told by the idle wait whether it woke to find standard input without a

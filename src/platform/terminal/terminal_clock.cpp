@@ -105,7 +105,10 @@ ClockReading clockRead(int idleKind) {
 void idleWait(unsigned kindsRead) {
   terminalNoteWoken(false);
   terminalPresent();
-  if (terminalKeysReady() || terminalSignalPending()) return;
+  // A key already decoded ends the wait only of a loop that reads keys: one
+  // that reads just the clock would never take it, and would spin.
+  bool forKeys = kindsRead & idleKey;
+  if ((forKeys && terminalKeysReady()) || terminalSignalPending()) return;
 
   std::int64_t waitMicroseconds = -1;  // -1: until a key or a signal
   auto waitAtMost = [&waitMicroseconds](std::int64_t microseconds) {
@@ -120,7 +123,6 @@ void idleWait(unsigned kindsRead) {
       waitAtMost((now / microsecondsPerSecond + 1) * microsecondsPerSecond - now);
     }
   }
-  bool forKeys = kindsRead & idleKey;
   if (forKeys && terminalKeyDeadlineMs() >= 0) {
     waitAtMost((terminalKeyDeadlineMs() - terminalMonotonicMs()) * 1000);
   }

@@ -6,12 +6,22 @@
 // never reaches the program: it suspends the game.
 // An end of input (the terminal closed or hung up) ends the program like a
 // break, since nothing could ever be typed again.
+//
+// When the terminal is first taken it is asked (never guessed from TERM)
+// whether it can report keys unambiguously: the keyboard enhancement
+// protocol (CSI ? u) and xterm's modifyOtherKeys (CSI ? 4 m), followed by a
+// primary device attributes request (CSI c), which every terminal answers:
+// a terminal whose attributes come first has neither. The mode found is
+// turned on while the game owns the terminal and off again whenever it is
+// given back; a terminal with neither is read as before, where a lone Esc is
+// told from an Alt key only by the delay.
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "platform/idle.h"
 #include "platform/keyboard.h"
@@ -22,10 +32,17 @@
 namespace {
 
 constexpr char ctrlZ = 26;
+constexpr std::int64_t queryTimeoutMs = 300;
+constexpr std::string_view keyboardQueries = "\x1b[?u\x1b[?4m\x1b[c";
+
+enum class KeyboardMode { asBefore, enhanced, otherKeys };
 
 struct TerminalKeyboard {
   KeyDecoder decoder;
-  std::string ready;  // key bytes decoded and not yet read
+  bool asked = false;
+  KeyboardMode mode = KeyboardMode::asBefore;
+  std::string modeOn, modeOff;  // the bytes that turn the mode on and back to as found
+  std::string ready;            // key bytes decoded and not yet read
   // The idle wait woke and found no byte on standard input: until it waits
   // again (and looks again), a read need not ask the terminal.
   bool inputQuiet = false;
@@ -83,6 +100,91 @@ int takeKey() {
   return key;
 }
 
+// A reply to one of the queries at the front of the bytes: its length, or 0
+// when they do not begin with a whole reply. The final byte says which.
+std::size_t replyLength(std::string_view bytes, char& final) {
+  if (bytes.size() < 4 || bytes[0] != '\x1b' || bytes[1] != '[' ||
+      (bytes[2] != '?' && bytes[2] != '>')) {
+    return 0;
+  }
+  for (std::size_t i = 3; i < bytes.size(); ++i) {
+    if ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';') continue;
+    final = bytes[i];
+    return i + 1;
+  }
+  return 0;
+}
+
+// Takes the replies out of what the terminal sent; true once the device
+// attributes have come. Anything else stays: keys typed ahead.
+bool takeReplies(std::string& bytes, std::string& typed) {
+  bool attributesCame = false;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    char final = 0;
+    std::size_t length = replyLength(std::string_view(bytes).substr(at), final);
+    if (length == 0) {
+      typed.push_back(bytes[at++]);
+      continue;
+    }
+    std::string_view reply = std::string_view(bytes).substr(at, length);
+    if (final == 'u' && reply[2] == '?' && !attributesCame) {
+      keyboard.mode = KeyboardMode::enhanced;
+    } else if (final == 'm' && reply.starts_with("\x1b[>4;") && !attributesCame &&
+               keyboard.mode != KeyboardMode::enhanced) {
+      keyboard.mode = KeyboardMode::otherKeys;
+      keyboard.modeOff = "\x1b[>4;" + std::string(reply.substr(5, length - 6)) + "m";
+    } else if (final == 'c' && reply[2] == '?') {
+      attributesCame = true;
+    }
+    at += length;
+  }
+  bytes.clear();
+  return attributesCame;
+}
+
+// Sends the queries and waits a short while for the answers; a reply cut
+// in two waits for its rest.
+void askForKeyboardMode() {
+  terminalWriteAll(keyboardQueries);
+  std::string bytes, typed;
+  const std::int64_t deadline = terminalMonotonicMs() + queryTimeoutMs;
+  bool answered = false;
+  while (!answered) {
+    const std::int64_t left = deadline - terminalMonotonicMs();
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (left <= 0 || poll(&input, 1, static_cast<int>(left)) <= 0) break;
+    char chunk[256];
+    ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got <= 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    std::string rest;
+    std::size_t whole = bytes.size();
+    // A reply cut off at the end waits for the next read.
+    if (std::size_t escape = bytes.rfind('\x1b'); escape != std::string::npos) {
+      char final = 0;
+      if (replyLength(std::string_view(bytes).substr(escape), final) == 0) whole = escape;
+    }
+    rest = bytes.substr(whole);
+    bytes.resize(whole);
+    answered = takeReplies(bytes, typed);
+    bytes = rest;
+  }
+  typed += bytes;
+  if (keyboard.mode == KeyboardMode::enhanced) {
+    keyboard.modeOn = "\x1b[>1u";  // disambiguate: Esc, Alt and Ctrl keys as reports
+    keyboard.modeOff = "\x1b[<u";
+  } else if (keyboard.mode == KeyboardMode::otherKeys) {
+    keyboard.modeOn = "\x1b[>4;2m";
+  }
+  std::string keys;
+  keyboard.decoder.unambiguous = keyboard.mode != KeyboardMode::asBefore;
+  for (char byte : typed) {
+    keyDecoderFeed(keyboard.decoder, static_cast<std::uint8_t>(byte), terminalMonotonicMs(), keys);
+  }
+  queueKeys(keys);
+}
+
 }  // namespace
 
 // After a sleep, the key that ended it is returned at once.
@@ -97,7 +199,20 @@ int keyboardRead() {
 void keyboardFlush() {
   terminalHandleSignals();
   takeInput(true);
+  keyDecoderFlush(keyboard.decoder);
   keyboard.ready.clear();
+}
+
+void terminalKeyboardModeOn() {
+  if (!keyboard.asked) {
+    keyboard.asked = true;
+    askForKeyboardMode();
+  }
+  terminalWriteAll(keyboard.modeOn);
+}
+
+std::string_view terminalKeyboardModeOff() {
+  return keyboard.modeOff;
 }
 
 bool terminalKeysReady() {

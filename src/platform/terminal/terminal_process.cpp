@@ -6,12 +6,22 @@
 // handler. SIGINT, SIGTERM and SIGHUP end the program with 255 after the
 // terminal is restored. A signal that was ignored when the program started
 // (nohup, a background job) stays ignored.
+//
+// Every other signal that ends a process, and an uncaught exception, cannot
+// wait for a read: the program may be stuck or broken. Its handler gives the
+// terminal back at once with what was prepared when the terminal was taken
+// (the give-back bytes and the modes as found, written with async-signal-safe
+// calls only), then ends the process as that signal would have.
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 
 #include "platform/console_stream.h"
 #include "platform/process.h"
@@ -29,6 +39,54 @@ struct TerminalSignals {
   bool stopIgnored = false;  // SIGTSTP was ignored at start: Ctrl-Z does nothing
 };
 TerminalSignals signals;
+
+// The signals whose default is to end the process, caught to give the
+// terminal back first. SIGKILL and SIGSTOP cannot be caught.
+constexpr int fatalSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+                                SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGXCPU,
+                                SIGXFSZ, SIGSYS,  SIGPROF, SIGVTALRM, SIGPWR};
+
+struct GiveBack {
+  char bytes[512];
+  std::size_t length = 0;
+  termios found{};
+  volatile std::sig_atomic_t armed = 0;  // the game owns the terminal
+};
+GiveBack giveBack;
+// A stack overflow leaves no stack for the handler: it runs on this one.
+alignas(16) char handlerStack[64 * 1024];
+
+void giveBackNow() {
+  if (!giveBack.armed) return;
+  giveBack.armed = 0;
+  std::size_t done = 0;
+  while (done < giveBack.length) {
+    ssize_t written = write(STDOUT_FILENO, giveBack.bytes + done, giveBack.length - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  tcsetattr(STDOUT_FILENO, TCSANOW, &giveBack.found);
+}
+
+// The signal is blocked while its handler runs: raised again with its
+// default action, it ends the process as soon as the handler returns (a
+// fault, by coming again).
+void endAsTheSignalWould(int number) {
+  int savedErrno = errno;
+  giveBackNow();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+  raise(number);
+  errno = savedErrno;
+}
+
+void endOnUncaughtException() {
+  giveBackNow();
+  std::abort();
+}
 
 void noteSignal(int number) {
   int savedErrno = errno;
@@ -86,6 +144,35 @@ void processStart() {
     if (!isIgnored(number)) catchSignal(number);
   }
   signals.stopIgnored = isIgnored(SIGTSTP);
+
+  stack_t stack{};
+  stack.ss_sp = handlerStack;
+  stack.ss_size = sizeof handlerStack;
+  sigaltstack(&stack, nullptr);
+  for (int number : fatalSignals) {
+    if (isIgnored(number)) continue;
+    struct sigaction action {};
+    action.sa_handler = endAsTheSignalWould;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK;
+    sigaction(number, &action, nullptr);
+  }
+  std::set_terminate(endOnUncaughtException);
+}
+
+void processPollSignals() {
+  terminalHandleSignals();
+}
+
+void terminalPrepareGiveBack(std::string_view bytes, const termios& found) {
+  giveBack.armed = 0;
+  giveBack.length = std::min(bytes.size(), sizeof giveBack.bytes);
+  std::memcpy(giveBack.bytes, bytes.data(), giveBack.length);
+  giveBack.found = found;
+}
+
+void terminalArmGiveBack(bool armed) {
+  giveBack.armed = armed ? 1 : 0;
 }
 
 void processExit(int code) {

@@ -172,9 +172,22 @@ void drawFirstScreen() {
 // found.
 void leaveTerminal() {
   if (terminal.suspended) return;
+  terminalArmGiveBack(false);
+  terminalWriteAll(terminalKeyboardModeOff());
   drawLeaveScreen();
   drawSend();
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &terminal.found);
+}
+
+// What a fatal signal sends: the keyboard mode off, attributes off, the
+// cursor shown, the normal screen back; then the modes as found.
+void prepareGiveBack() {
+  TerminalControls controls;
+  terminfoLoad(controls);
+  terminalPrepareGiveBack(std::string(terminalKeyboardModeOff()) + controls.normal +
+                              controls.showCursor + controls.leaveScreen + controls.carriageReturn,
+                          terminal.found);
+  terminalArmGiveBack(true);
 }
 
 void restoreAtExit() {
@@ -204,6 +217,8 @@ void takeTerminal() {
     terminal.restoreAtExit = true;
   }
   drawFirstScreen();
+  terminalKeyboardModeOn();
+  prepareGiveBack();
 }
 
 }  // namespace
@@ -275,4 +290,6 @@ void terminalResume() {
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &terminal.program);
   if (wasGivenBack) drawEnterScreen();
   redrawWhole();
+  if (wasGivenBack) terminalKeyboardModeOn();
+  terminalArmGiveBack(true);
 }

@@ -1,0 +1,151 @@
+// The real binary in a pseudo-terminal that answers the keyboard query as a
+// terminal with the keyboard enhancement protocol, or with xterm's
+// modifyOtherKeys, or not at all (libvterm alone): the mode is turned on, Esc
+// and Alt keys are told apart, and every way out (an orderly end, Ctrl-C,
+// Ctrl-Z, each fatal signal) leaves the terminal and its keyboard mode as
+// found. Also: an Esc typed while "READY !" shows is thrown away.
+#include <gtest/gtest.h>
+
+#include "e2e/game_driver.h"
+
+namespace {
+
+constexpr const char* alternateScreenOff = "\x1b[?1049l";
+
+struct Kind {
+  const char* name;
+  PtyKeyboard keyboard;
+};
+const std::vector<Kind> kinds = {{"enhancement protocol", PtyKeyboard::enhanced},
+                                 {"modifyOtherKeys", PtyKeyboard::otherKeys},
+                                 {"neither", PtyKeyboard::none}};
+
+class KeyboardEndToEnd : public ::testing::Test {
+ protected:
+  void TearDown() override { ptyFinish(run); }
+
+  void start(PtyOptions options) { ASSERT_TRUE(ptyStart(run, options)); }
+
+  void restart(PtyOptions options) {
+    ptyFinish(run);
+    run = PtyRun{};
+    start(options);
+  }
+
+  bool showsNamePrompt() { return ptyRowHas(run, 9, "Your Name?"); }
+  bool showsConfirmation() { return ptyRowHas(run, 13, "OK? (Yes/No/Quit)"); }
+
+  void expectEndWith(int code) {
+    ASSERT_TRUE(ptyWaitExit(run)) << ptyScreenText(run);
+    EXPECT_EQ(run.exitCode, code);
+  }
+
+  void expectTerminalAsFound() {
+    EXPECT_EQ(ptyModes(run), run.modesAtStart);
+    EXPECT_FALSE(run.altScreen);
+    EXPECT_TRUE(run.cursorVisible);
+    EXPECT_NE(run.output.find(alternateScreenOff), std::string::npos);
+    EXPECT_TRUE(ptyKeyboardAsFound(run));
+  }
+
+  // The mode the kind of terminal has is on while the game runs.
+  void expectModeOn(PtyKeyboard keyboard) {
+    EXPECT_TRUE(run.keyboardAsked) << "the terminal is asked, never guessed from TERM";
+    EXPECT_EQ(run.keyboardFlags,
+              keyboard == PtyKeyboard::enhanced ? std::vector<int>{1} : std::vector<int>{});
+    EXPECT_EQ(run.modifyOtherKeys, keyboard == PtyKeyboard::otherKeys ? 2 : 0);
+  }
+
+  PtyRun run;
+};
+
+TEST_F(KeyboardEndToEnd, EscAndAltKeysAreToldApartWhereTheTerminalCan) {
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    restart({.keyboard = kind.keyboard});
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return showsNamePrompt(); })) << ptyScreenText(run);
+    expectModeOn(kind.keyboard);
+
+    ptyType(run, "bob");
+    if (kind.keyboard != PtyKeyboard::none) {
+      // Esc and Enter at once: the prompt ignores the Esc and takes the
+      // Enter. Where the terminal can tell no Alt key from Esc, this is
+      // Alt-Enter, which is dropped.
+      ptyKey(run, VTERM_KEY_ESCAPE);
+      ptyKey(run, VTERM_KEY_ENTER);
+    } else {
+      ptyKey(run, VTERM_KEY_ENTER);
+    }
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return showsConfirmation(); })) << ptyScreenText(run);
+
+    // Alt-x comes as 0 and a scan code, which the confirmation takes as No.
+    ptyAlt(run, 'x');
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return showsNamePrompt() && ptyRow(run, 13).empty(); }))
+        << ptyScreenText(run);
+    ptyType(run, "bob");
+    ptyKey(run, VTERM_KEY_ENTER);
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return showsConfirmation(); })) << ptyScreenText(run);
+    ptyKey(run, VTERM_KEY_ESCAPE);  // Quit
+    expectEndWith(0);
+    expectTerminalAsFound();
+
+    restart({.keyboard = kind.keyboard});
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return showsNamePrompt(); }));
+    ptyCtrl(run, 'c');
+    expectEndWith(255);
+    expectTerminalAsFound();
+  }
+}
+
+TEST_F(KeyboardEndToEnd, CtrlZGivesTheKeyboardModeBackAndContinuingTakesItAgain) {
+  for (PtyKeyboard keyboard : {PtyKeyboard::enhanced, PtyKeyboard::otherKeys}) {
+    restart({.keyboard = keyboard, .jobControl = true});
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return showsNamePrompt(); }));
+    ptyCtrl(run, 'z');
+    ASSERT_TRUE(ptyWaitStopped(run));
+    EXPECT_TRUE(ptyKeyboardAsFound(run));
+    EXPECT_FALSE(run.altScreen);
+
+    ptyContinue(run);
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return run.altScreen && showsNamePrompt(); }));
+    ptyPump(run, 50);
+    expectModeOn(keyboard);
+    ptyType(run, "bob");
+    ptyKey(run, VTERM_KEY_ENTER);
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return showsConfirmation(); }));
+    ptyKey(run, VTERM_KEY_ESCAPE);
+    expectEndWith(0);
+    expectTerminalAsFound();
+  }
+}
+
+// Each signal that ends a process by default, sent from outside: the
+// terminal is given back, and the process ends as that signal ends it.
+TEST_F(KeyboardEndToEnd, EveryFatalSignalGivesTheTerminalBack) {
+  for (int number : {SIGQUIT, SIGUSR1, SIGALRM, SIGSEGV, SIGABRT}) {
+    for (PtyKeyboard keyboard : {PtyKeyboard::enhanced, PtyKeyboard::none}) {
+      SCOPED_TRACE(testing::Message() << strsignal(number) << ", mode " << int(keyboard));
+      restart({.keyboard = keyboard});
+      ASSERT_TRUE(ptyWaitFor(run, [this] { return showsNamePrompt(); }));
+      kill(run.gamePid, number);
+      expectEndWith(128 + number);
+      expectTerminalAsFound();
+    }
+  }
+}
+
+// Typed while "READY !" shows, an Esc is still waiting out its delay in the
+// keyboard when the start signal throws the keys away; it must go with them.
+TEST_F(KeyboardEndToEnd, EscWhileReadyShowsIsThrownAway) {
+  start({.arguments = {"bob", "-s"}});
+  ASSERT_TRUE(ptyWaitFor(run, [this] { return ptyRowHas(run, 9, "READY !"); }))
+      << ptyScreenText(run);
+  ptyKey(run, VTERM_KEY_ESCAPE);
+  TypingPoint point;
+  ASSERT_TRUE(waitForTypingPoint(run, point, 5000)) << ptyScreenText(run);
+  ptyWaitFor(
+      run, [this] { return ptyRowHas(run, 14, "***.**"); }, 500);
+  EXPECT_FALSE(ptyRowHas(run, 14, "***.**")) << "the Esc ended the round";
+}
+
+}  // namespace
