@@ -42,15 +42,15 @@
 enum class PtyKeyboard { none, enhanced, otherKeys };
 
 struct PtyOptions {
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments{};
   PtyKeyboard keyboard = PtyKeyboard::none;
   int rows = 25;
   int columns = 80;
-  std::vector<std::string> environment;  // NAME=value, added to or replacing the defaults
+  std::vector<std::string> environment{};  // NAME=value, added to or replacing the defaults
   bool jobControl = false;
   // Called with the game's working directory before the game starts (to
   // place files there).
-  std::function<void(const std::string& directory)> prepare;
+  std::function<void(const std::string& directory)> prepare{};
 };
 
 struct PtyRun {
