@@ -41,7 +41,7 @@ std::string lineCharacters(const std::string& keys) {
     const auto key = static_cast<std::uint8_t>(keys[i]);
     if (key == 0) {
       ++i;  // a cursor or function key: 0 and its scan code, no part of a name
-    } else if (key >= 32) {
+    } else if (key >= 32 && key != 127) {  // 127: a typed "⌂", which the prompt drops too
       line.push_back(keys[i]);
     }
   }

@@ -87,6 +87,7 @@ TEST(CommandLine, NamesAreDecodedAsTheKeyboardDecodesThem) {
       {"\xE2\x82\xAC", "?"},       // no code page 437 byte: the keyboard's stand-in
       {"x\xFF.", "x?."},           // not UTF-8
       {"a\x01\x07\tb\x7F", "ab"},  // control bytes are dropped
+      {"a\xE2\x8C\x82", "a"},      // "⌂" is 7Fh, which the prompt drops as well
       {"bo\x1B[2Jb", "bob"},       // an escape sequence is dropped whole
       {"bob\x1B", "bob"},
       {"x\x1B[A", "x"},  // a cursor key is no part of a name
