@@ -30,6 +30,16 @@ TEST_F(HostileNames, ANameArgumentFindsTheMemberTypedAtThePrompt) {
   }
 }
 
+// The other way round: typed at the prompt, with control keys, "⌂" (7Fh) and
+// a cursor key among the letters, the name finds the same member.
+TEST_F(HostileNames, TheSameNameTypedAtThePromptFindsTheSameMember) {
+  writeWholeFile(memberFileName, memberBytes({member("JOS\x82    ")}));
+  simAnswerPrompts({{"Your Name?", std::string("j\x01o\x7F\0Hs\x82\r", 9)}, {"OK?", "y"}});
+  EXPECT_EQ(simExitCodeOf(signIn), -1);
+  EXPECT_TRUE(session.playerFound);
+  EXPECT_EQ(session.player.name, "JOS\x82    ");
+}
+
 TEST(ReportName, ControlBytesOfAnOlderFileShowAsTheStandIn) {
   const MemberRecord hostile = member(std::string("A\x1B[2J\a\x7F") + "B");
   const std::string line = rankingReportLine(1, hostile, false);
