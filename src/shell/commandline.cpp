@@ -51,6 +51,7 @@ std::string lineCharacters(const std::string& keys) {
 
 std::string nameFromArgument(std::string_view argument) {
   KeyDecoder decoder;
+  keyDecoderReset(decoder);
   std::string keys;
   // All the bytes come at once, and then nothing more: what is pending (a
   // lone Esc, a cut-off sequence) is taken once its delay is over.
