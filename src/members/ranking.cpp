@@ -43,6 +43,18 @@ std::string nameColumn(const MemberRecord& record) {
   return name;
 }
 
+// The name column of the report file. A name from an older member file may
+// hold control bytes; the screen shows them as their glyphs, but in a text
+// file they would reach the terminal of whoever prints it, so each one is
+// written as the keyboard's stand-in instead.
+std::string reportName(const MemberRecord& record) {
+  std::string name = nameColumn(record);
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return name;
+}
+
 std::string titleColumn(const MemberRecord& record) {
   std::string title(rankTitle(titleScore(record.best, isGpMember(record))));
   title.resize(16, ' ');
@@ -110,7 +122,7 @@ std::string rankingReportLine(int rankNumber, const MemberRecord& record, bool g
   double recent = gp ? tenth(record.recent) : record.recent;
   double average = gp ? tenth(overallAverage(record)) : overallAverage(record);
   std::string best = gp ? formatReal(tenth(record.best), 7, 1) : formatInt(record.best, 7);
-  return formatInt(rankNumber, 2) + " " + formatReal(recent, 7, 2) + "  " + nameColumn(record) +
+  return formatInt(rankNumber, 2) + " " + formatReal(recent, 7, 2) + "  " + reportName(record) +
          "  " + titleColumn(record) + "  " + formatReal(average, 7, 2) + best +
          formatReal(missPercent(record), 8, 2) + "%";
 }
