@@ -255,6 +255,7 @@ void terminalRestore() {
   leaveTerminal();
   terminal.suspended = false;
   restoreStderr();
+  terminalSpeakerReport();
 }
 
 void terminalSuspend() {
