@@ -50,7 +50,7 @@ TEST(RealSpeakerReport, WithoutADeviceOneLineSaysTheGamePlayedSilentlyAndWhy) {
   setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
 
   EXPECT_EQ(reportAfterOpening(dir),
-            "velox: played silently: the default audio device could not be opened "
+            "velox: played silently: no audio device opened "
             "(No such file or directory).\n");
   std::filesystem::remove_all(dir);
 }

@@ -16,7 +16,7 @@
 // playing, the speaker is silent; the program's timing never depended on it.
 // ALSA's own messages are silenced, so nothing it prints can reach the
 // terminal; when no device opened, one line says so and why once the
-// terminal is given back (terminalSpeakerReport).
+// terminal is given back, at exit (terminalSpeakerReport).
 #include <alsa/asoundlib.h>
 #include <pthread.h>
 #include <signal.h>
@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -263,11 +264,11 @@ bool openDevice() {
   snd_pcm_t* pcm = nullptr;
   const int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (error < 0) {
-    noteFailure("the default audio device could not be opened", error);
+    noteFailure("no audio device opened", error);
     return false;
   }
   if (!configureDevice(pcm)) {
-    noteFailure("the default audio device could not be set up", 0);
+    noteFailure("the audio device could not be set up", 0);
     snd_pcm_close(pcm);
     return false;
   }
@@ -306,6 +307,11 @@ void speakerOpen() {
   if (alsaSpeaker.threadStarted) return;
   snd_lib_error_set_handler(ignoreAlsaMessage);
   noteFailure(nullptr, 0);
+  // At exit every way out has given the terminal back and said its last
+  // word; until then standard error is the log, so nothing lands on the
+  // screen whichever comes first.
+  static bool reportAtExit = false;
+  if (!reportAtExit) reportAtExit = std::atexit(terminalSpeakerReport) == 0;
   alsaSpeaker.stopRequested.store(false);
   alsaSpeaker.opened.store(false);
   alsaSpeaker.ringHead.store(0);
@@ -318,7 +324,7 @@ void speakerOpen() {
   alsaSpeaker.playing.store(true);
   const int error = startAudioThread();
   if (!alsaSpeaker.threadStarted) {
-    noteFailure("the audio thread could not be started", -error);
+    noteFailure("no audio thread started", -error);
     alsaSpeaker.playing.store(false);
     alsaSpeaker.opened.store(true);
   }
@@ -366,4 +372,5 @@ void terminalSpeakerReport() {
     std::fprintf(stderr, "velox: played silently: %s.\n", alsaSpeaker.failedStep);
   }
   std::fflush(stderr);
+  alsaSpeaker.failedStep = nullptr;  // said once
 }

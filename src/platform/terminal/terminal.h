@@ -139,6 +139,7 @@ std::int64_t terminalMonotonicMs();
 // when the audio library can no longer print anything of its opening.
 void terminalSpeakerSettled();
 // When sound was on but no audio device opened: one line on standard error
-// saying that the game played silently, and why. Called once the terminal
-// is given back; nothing when the device played or is still opening.
+// saying that the game played silently, and why; nothing when the device
+// played or is still opening. Runs at exit, after the terminal is given back
+// and the game's last message (speakerOpen registers it).
 void terminalSpeakerReport();

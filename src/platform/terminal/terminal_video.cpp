@@ -255,7 +255,6 @@ void terminalRestore() {
   leaveTerminal();
   terminal.suspended = false;
   restoreStderr();
-  terminalSpeakerReport();
 }
 
 void terminalSuspend() {
