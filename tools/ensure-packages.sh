@@ -106,7 +106,9 @@ if [ -z "$run" ]; then
 fi
 
 echo "Installing what the build needs:$missing_text"
-packages=$(echo "$missing_needed$missing_optional" | tr ' ' '\n' | sort -u | tr '\n' ' ')
+# shellcheck disable=SC2086  # one package a word
+packages=$(printf '%s\n' $missing_needed $missing_optional | sort -u | tr '\n' ' ')
+packages=${packages% }
 # shellcheck disable=SC2086  # the package names are words on purpose
 $run DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
   $run DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $packages ||
