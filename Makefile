@@ -1,43 +1,69 @@
-# make play   builds a release binary (installing missing packages) and starts it;
-#             make play ARGS="bob -s" passes arguments.
-# make test   builds with the tests and runs every test through ctest.
-# make bench  runs the benchmarks and prints their figures.
+# make         builds the game (installing what the build needs) into build/velox.
+# make play    builds it and starts it; make play ARGS="bob -s" passes arguments.
+# make test    builds with the tests and runs every test through ctest.
+# make bench   runs the benchmarks and prints their figures.
+# make deb     builds the Debian package, build/velox_VERSION_ARCH.deb.
+# make install installs the game (PREFIX=/usr/local: PREFIX/games/velox and
+#              its manual page in section 6), as root.
+#
+# tools/ensure-packages.sh checks each need (a command, a pkg-config module,
+# a file) and installs its Debian package only when it is missing.
 
 BUILD_DIR  ?= build
 TEST_DIR   ?= build-test
+PREFIX     ?= /usr/local
 ARGS       ?=
+# Extra options for the game's configuration, e.g. -DVELOX_STATIC_RUNTIME=OFF.
+CMAKE_ARGS ?=
 
-GAME_PACKAGES = g++ cmake ninja-build pkg-config libncurses-dev libasound2-dev
-TEST_PACKAGES = $(GAME_PACKAGES) python3 libgtest-dev libvterm-dev faketime libfaketime \
-                libbenchmark-dev ncurses-term ncurses-bin
+GAME_NEEDS = cmd:c++=g++ cmd:cmake=cmake cmd:ninja=ninja-build cmd:pkg-config=pkg-config \
+             pc:alsa=libasound2-dev pc:tinfo=libncurses-dev
+DEB_NEEDS  = cmd:dpkg-deb=dpkg cmd:dpkg-shlibdeps=dpkg-dev
+TEST_NEEDS = $(GAME_NEEDS) pc:gtest=libgtest-dev pc:vterm=libvterm-dev \
+             file:/usr/lib/*/faketime/libfaketime.so.1=libfaketime cmd:groff=groff-base \
+             cmd:python3=python3 \
+             $(addprefix ?,$(DEB_NEEDS))
 
-.PHONY: play build test bench clean game-packages test-packages
+.PHONY: all build play test bench deb install clean game-needs test-needs deb-needs
 
-game-packages:
-	@sh tools/ensure-packages.sh $(GAME_PACKAGES)
+all: build
 
-test-packages:
-	@sh tools/ensure-packages.sh $(TEST_PACKAGES)
+game-needs:
+	@sh tools/ensure-packages.sh $(GAME_NEEDS)
 
-build: game-packages
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+test-needs:
+	@sh tools/ensure-packages.sh $(TEST_NEEDS)
+
+deb-needs:
+	@sh tools/ensure-packages.sh $(GAME_NEEDS) $(DEB_NEEDS)
+
+build: game-needs
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD_DIR)
 
+# The game's own exit codes (0, 1, 255 after Ctrl-C, a run-time error's
+# number) are its answer to the player, not a failure of make.
 play: build
-	@./$(BUILD_DIR)/velox $(ARGS)
+	@./$(BUILD_DIR)/velox $(ARGS) || true
 
-test: test-packages
+test: test-needs
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR)
 	@cd $(TEST_DIR) && ctest --output-on-failure -j4
 
-bench: test-packages
+bench: test-needs
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR)
 	@sh bench/run-all.sh $(TEST_DIR)
 
+deb: deb-needs build
+	@cd $(BUILD_DIR) && cpack -G DEB
+
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(FUZZ_DIR)
 
 # make fuzz   builds the fuzz targets of tests/fuzz with clang's libFuzzer and
 #             the address and undefined-behaviour sanitizers, and runs each for
@@ -48,13 +74,13 @@ FUZZ_SECONDS  ?= 60
 FUZZ_TARGETS   = member_file import ranking key_decoder
 # The targets work in a directory of their own, so every path they get is whole.
 FUZZ_RUN       = $(abspath $(FUZZ_DIR))
-FUZZ_PACKAGES  = clang libclang-rt-dev cmake ninja-build pkg-config libncurses-dev \
-                 libasound2-dev libgtest-dev libvterm-dev libbenchmark-dev
+FUZZ_NEEDS     = $(TEST_NEEDS) cmd:clang++=clang \
+                 file:/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a=libclang-rt-dev
 
 .PHONY: fuzz
 
 fuzz:
-	@sh tools/ensure-packages.sh $(FUZZ_PACKAGES)
+	@sh tools/ensure-packages.sh $(FUZZ_NEEDS)
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DVELOX_TESTS=ON -DVELOX_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) --target velox_fuzzers

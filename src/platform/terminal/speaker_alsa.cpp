@@ -15,7 +15,8 @@
 // soon as the device plays. When no device opens, or the device fails while
 // playing, the speaker is silent; the program's timing never depended on it.
 // ALSA's own messages are silenced, so nothing it prints can reach the
-// terminal.
+// terminal; when no device opened, one line says so and why once the
+// terminal is given back, at exit (terminalSpeakerReport).
 #include <alsa/asoundlib.h>
 #include <pthread.h>
 #include <signal.h>
@@ -26,6 +27,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -78,6 +81,12 @@ struct AlsaSpeaker {
   std::atomic<bool> latestGate{false};
 
   std::int64_t lastStamp = 0;  // the program's side only: stamps never go back
+
+  // Why no device plays, for the line said once the terminal is given back:
+  // what failed and ALSA's (or the system's) reason. Empty while none
+  // failed; written before `opened` is set.
+  const char* failedStep = nullptr;
+  int failedError = 0;
 };
 AlsaSpeaker alsaSpeaker;
 
@@ -246,10 +255,20 @@ bool configureDevice(snd_pcm_t* pcm) {
   return true;
 }
 
+void noteFailure(const char* step, int error) {
+  alsaSpeaker.failedStep = step;
+  alsaSpeaker.failedError = error;
+}
+
 bool openDevice() {
   snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
+  const int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (error < 0) {
+    noteFailure("no audio device opened", error);
+    return false;
+  }
   if (!configureDevice(pcm)) {
+    noteFailure("the audio device could not be set up", 0);
     snd_pcm_close(pcm);
     return false;
   }
@@ -270,14 +289,16 @@ void* audioThread(void*) {
 
 // The audio thread takes no signals: they reach the program's own thread,
 // whose waits they are meant to interrupt.
-void startAudioThread() {
+// The error number when the thread could not be started.
+int startAudioThread() {
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
-  alsaSpeaker.threadStarted =
-      pthread_create(&alsaSpeaker.thread, nullptr, audioThread, nullptr) == 0;
+  const int error = pthread_create(&alsaSpeaker.thread, nullptr, audioThread, nullptr);
+  alsaSpeaker.threadStarted = error == 0;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return error;
 }
 
 }  // namespace
@@ -285,6 +306,12 @@ void startAudioThread() {
 void speakerOpen() {
   if (alsaSpeaker.threadStarted) return;
   snd_lib_error_set_handler(ignoreAlsaMessage);
+  noteFailure(nullptr, 0);
+  // At exit every way out has given the terminal back and said its last
+  // word; until then standard error is the log, so nothing lands on the
+  // screen whichever comes first.
+  static bool reportAtExit = false;
+  if (!reportAtExit) reportAtExit = std::atexit(terminalSpeakerReport) == 0;
   alsaSpeaker.stopRequested.store(false);
   alsaSpeaker.opened.store(false);
   alsaSpeaker.ringHead.store(0);
@@ -295,8 +322,9 @@ void speakerOpen() {
   alsaSpeaker.lastStamp = 0;
   publishFramesWritten(0);
   alsaSpeaker.playing.store(true);
-  startAudioThread();
+  const int error = startAudioThread();
   if (!alsaSpeaker.threadStarted) {
+    noteFailure("no audio thread started", -error);
     alsaSpeaker.playing.store(false);
     alsaSpeaker.opened.store(true);
   }
@@ -330,4 +358,19 @@ void terminalSpeakerSettled() {
     timespec step{0, 1'000'000};
     nanosleep(&step, nullptr);
   }
+}
+
+void terminalSpeakerReport() {
+  if (!alsaSpeaker.opened.load(std::memory_order_acquire) || alsaSpeaker.failedStep == nullptr) {
+    return;
+  }
+  // snd_strerror also knows the system's error numbers.
+  if (alsaSpeaker.failedError != 0) {
+    std::fprintf(stderr, "velox: played silently: %s (%s).\n", alsaSpeaker.failedStep,
+                 snd_strerror(alsaSpeaker.failedError));
+  } else {
+    std::fprintf(stderr, "velox: played silently: %s.\n", alsaSpeaker.failedStep);
+  }
+  std::fflush(stderr);
+  alsaSpeaker.failedStep = nullptr;  // said once
 }

@@ -1,0 +1,56 @@
+# Installing the game and packing it for Debian.
+#
+# `cmake --install` puts the binary in PREFIX/games, where Debian keeps its
+# games, and the manual page in section 6 of the manual; a Debian package
+# (`cpack -G DEB`, `make deb`) carries the same with a copyright file and a
+# changelog under /usr/share/doc/velox, as Debian's own games do.
+include(GNUInstallDirs)
+
+set(VELOX_INSTALL_GAMESDIR "games" CACHE STRING
+  "Where the binary goes, under the prefix (Debian: /usr/games)")
+set(VELOX_MAINTAINER "The VELOX developers <velox@example.org>" CACHE STRING
+  "The package's maintainer, as the Debian control file names one")
+set(VELOX_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/velox")
+
+# Manual pages and changelogs are installed compressed, as Debian wants;
+# -n keeps the file's name and time out, so the same text packs the same.
+find_program(VELOX_GZIP gzip REQUIRED)
+function(velox_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${VELOX_GZIP} -9nc ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+set(VELOX_MANPAGE_GZ ${CMAKE_CURRENT_BINARY_DIR}/velox.6.gz)
+set(VELOX_CHANGELOG_GZ ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+velox_gzip(${CMAKE_CURRENT_SOURCE_DIR}/docs/velox.6 ${VELOX_MANPAGE_GZ})
+velox_gzip(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog ${VELOX_CHANGELOG_GZ})
+add_custom_target(velox_compressed_docs ALL DEPENDS ${VELOX_MANPAGE_GZ} ${VELOX_CHANGELOG_GZ})
+
+install(TARGETS velox RUNTIME DESTINATION ${VELOX_INSTALL_GAMESDIR})
+install(FILES ${VELOX_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES packaging/copyright ${VELOX_CHANGELOG_GZ} DESTINATION ${VELOX_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME velox)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${VELOX_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_PACKAGE_DESCRIPTION
+  "Sign in by name, type lines of random English words and digit strings
+against a 60-second clock, and see how you rank among every member who
+plays in the same folder. A name that begins with a dot plays the
+Grand-Prix mode: 600-second rounds, 50 points off for every miss and a
+ranking of its own. The screen is an 80x25 text screen of five monochrome
+attributes, and the sound is a square-wave speaker through ALSA.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELOX_MAINTAINER})
+# The libraries the binary links, found by dpkg-shlibdeps with their versions.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

@@ -1,0 +1,68 @@
+// What the real speaker says once the terminal is given back: one line on
+// standard error when sound was on but no device could be opened, naming
+// why; nothing when a device played.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "audio/capture.h"
+#include "platform/speaker.h"
+#include "platform/terminal/terminal.h"
+
+namespace {
+
+// What terminalSpeakerReport writes to standard error after the speaker
+// was opened and its opening came to an end.
+std::string reportAfterOpening(const std::filesystem::path& dir) {
+  speakerOpen();
+  terminalSpeakerSettled();
+  const std::filesystem::path errors = dir / "stderr.txt";
+  const int savedStderr = dup(STDERR_FILENO);
+  const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(errorFile, STDERR_FILENO);
+  close(errorFile);
+  terminalSpeakerReport();
+  dup2(savedStderr, STDERR_FILENO);
+  close(savedStderr);
+  speakerClose();
+  std::stringstream text;
+  text << std::ifstream(errors).rdbuf();
+  return text.str();
+}
+
+std::filesystem::path makeTemporaryDirectory() {
+  std::string dir = (std::filesystem::temp_directory_path() / "velox-report-XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) return {};
+  return dir;
+}
+
+TEST(RealSpeakerReport, WithoutADeviceOneLineSaysTheGamePlayedSilentlyAndWhy) {
+  const std::filesystem::path dir = makeTemporaryDirectory();
+  ASSERT_FALSE(dir.empty());
+  const std::filesystem::path config = dir / "asound.conf";
+  std::ofstream(config) << "# no devices at all\n";
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+
+  EXPECT_EQ(reportAfterOpening(dir),
+            "velox: played silently: no audio device opened "
+            "(No such file or directory).\n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RealSpeakerReport, ADeviceThatPlaysIsNotReported) {
+  capture::AudioCapture audio;
+  ASSERT_TRUE(capture::startCapture(audio));
+  const std::filesystem::path dir = makeTemporaryDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(reportAfterOpening(dir), "");
+  capture::stopCapture(audio);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

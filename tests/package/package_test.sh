@@ -1,0 +1,111 @@
+#!/bin/sh
+# The release as a user gets it: the Debian package built from this build
+# tree (its metadata, its files with their owners and modes, installed into
+# an empty root and run there), and `cmake --install` into a prefix.
+#   package_test.sh BUILD_DIR SOURCE_DIR VERSION CMAKE CPACK STATIC_RUNTIME
+build=$1
+source=$2
+version=$3
+cmake=$4
+cpack=$5
+static_runtime=$6
+
+for tool in dpkg-deb dpkg-shlibdeps dpkg; do
+  command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
+done
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() {
+  echo "FAIL: $*"
+  status=1
+}
+
+# The usage text and its exit status from a binary: the first check of any
+# install, since it needs no terminal.
+check_runs() {
+  "$1" -? >"$work/usage.crlf" 2>&1
+  code=$?
+  tr -d '\r' <"$work/usage.crlf" >"$work/usage"  # console lines end in CR LF
+  [ $code -eq 1 ] || fail "$1 -? exits with $code, not 1"
+  head -n 1 "$work/usage" | grep -qx 'VELOX ver1.07h for HP95/100/200LX' ||
+    fail "$1 -? does not start with the usage text: $(head -n 1 "$work/usage")"
+  grep -qx 'Usage: velox \[yourname\] \[options\]' "$work/usage" ||
+    fail "$1 -? shows no usage line"
+}
+
+# --- the Debian package ---
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/pack" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack could not build the package"; exit 1; }
+arch=$(dpkg --print-architecture)
+deb="$work/pack/velox_${version}_${arch}.deb"
+[ -f "$deb" ] || { ls "$work/pack"; fail "no $deb"; exit 1; }
+
+field() { dpkg-deb --field "$deb" "$1"; }
+for expected in "Package=velox" "Version=$version" "Architecture=$arch" "Section=games" \
+  "Priority=optional"; do
+  name=${expected%%=*}
+  [ "$(field "$name")" = "${expected#*=}" ] ||
+    fail "control field $name is \"$(field "$name")\", not \"${expected#*=}\""
+done
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+# Every library the game links must be a dependency, and the C++ runtime
+# only when it is not linked in.
+depends=$(field Depends)
+for library in libc6 libasound2 libtinfo6; do
+  echo "$depends" | grep -q "\b$library\b" || fail "Depends lacks $library: $depends"
+done
+if [ "$static_runtime" = ON ]; then
+  echo "$depends" | grep -q 'libstdc++' && fail "Depends has libstdc++ though it is linked in"
+fi
+
+# The files, their owners and modes: exactly these, nothing else.
+dpkg-deb --contents "$deb" | awk '$6 !~ /\/$/ { print $1, $2, $6 }' | sort >"$work/files"
+cat >"$work/expected" <<EOF
+-rw-r--r-- root/root ./usr/share/doc/velox/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/velox/copyright
+-rw-r--r-- root/root ./usr/share/man/man6/velox.6.gz
+-rwxr-xr-x root/root ./usr/games/velox
+EOF
+sort -o "$work/expected" "$work/expected"
+diff "$work/expected" "$work/files" >"$work/diff" || { fail "the package's files differ:"; cat "$work/diff"; }
+dpkg-deb --contents "$deb" | awk '$6 ~ /\/$/ && $1 != "drwxr-xr-x" { print }' >"$work/dirs"
+[ -s "$work/dirs" ] && { fail "directories not 0755:"; cat "$work/dirs"; }
+
+# Installed by dpkg into an empty root, it runs there; its documents are
+# those of this release.
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless \
+  --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 ||
+  { cat "$work/dpkg.log"; fail "dpkg could not install the package"; }
+if [ -x "$root/usr/games/velox" ]; then
+  check_runs "$root/usr/games/velox"
+else
+  fail "the installed package has no /usr/games/velox"
+fi
+gzip -dc "$root/usr/share/doc/velox/changelog.gz" | head -n 1 | grep -q "^velox ($version) " ||
+  fail "the changelog's first entry is not velox ($version)"
+grep -q '^Copyright: .* the VELOX developers$' "$root/usr/share/doc/velox/copyright" ||
+  fail "the copyright file names no copyright holder"
+grep -q '^License: Expat$' "$root/usr/share/doc/velox/copyright" ||
+  fail "the copyright file names no licence"
+gzip -dc "$root/usr/share/man/man6/velox.6.gz" | cmp -s - "$source/docs/velox.6" ||
+  fail "the packaged manual page is not docs/velox.6"
+grep -q "^velox $version " "$source/NEWS" || fail "NEWS has no entry for $version"
+
+# --- cmake --install into a prefix of its own ---
+"$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "cmake --install failed"; }
+if [ -x "$work/prefix/games/velox" ]; then
+  check_runs "$work/prefix/games/velox"
+else
+  fail "cmake --install put no velox in PREFIX/games"
+fi
+[ -f "$work/prefix/share/man/man6/velox.6.gz" ] ||
+  fail "cmake --install put no manual page in PREFIX/share/man/man6"
+
+[ $status -eq 0 ] && echo "package $(basename "$deb"): metadata, files, install and run all right"
+exit $status
