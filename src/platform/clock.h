@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-constexpr double ticksPerSecond = 1193182.0 / 65536.0;
 // One tick in seconds as the game has always written it: 65536 / 1193182 cut
 // to ten decimals. The lap time is this times the ticks, so its two decimals
 // come out as they always did (the exact quotient rounds some differently).

@@ -35,7 +35,8 @@ auto idleRead(unsigned kind, Read read) {
   return value;
 }
 
-// Forgets what was read (tests, and after a sleep).
+// Forgets what was read, so a new simulated run starts with no loop gone
+// round in vain. Called by simReset.
 void idleReset();
 
 // A timed wait begins: its first reading is taken without sleeping, however

@@ -36,8 +36,6 @@ void simCatchBreak();
 // Virtual time in nanoseconds since midnight of the start day.
 std::int64_t simNow();
 void simSetNow(std::int64_t nanoseconds);
-// What one read of the clock or keyboard advances the clock by (default 1 us).
-void simSetReadCost(std::int64_t nanoseconds);
 SimDateTime simDateTime();
 
 constexpr std::int64_t simSecond = 1'000'000'000;
@@ -54,7 +52,6 @@ void simTypeKeyAt(std::int64_t nanoseconds, std::uint8_t key);
 // A typist: asked for a key every `interval` of virtual time; returns the key
 // byte, or -1 for none this time. It may look at the screen (simRowText).
 void simSetTypist(std::int64_t interval, std::function<int()> nextKey);
-void simClearTypist();
 // Keys typed but not read yet.
 std::size_t simPendingKeys();
 

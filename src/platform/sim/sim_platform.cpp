@@ -12,20 +12,20 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sim_speaker.h"
 #include "platform/video.h"
-
-// The speaker's simulation resets its log here when it is linked in.
-void simResetSpeaker() __attribute__((weak));
 
 namespace {
 constexpr std::int64_t nanosPerDay = 86400 * simSecond;
 constexpr std::int64_t runawayLimit = 3 * nanosPerDay;
 constexpr std::uint8_t modeFound = 3;
+// What one read of the clock or the keyboard advances the virtual clock by,
+// so a busy loop makes progress.
+constexpr std::int64_t readCost = 1000;
 
 struct Simulation {
   SimDateTime start;
   std::int64_t now = 0;
-  std::int64_t readCost = 1000;
   std::deque<std::uint8_t> keys;
   std::multimap<std::int64_t, std::uint8_t> scheduledKeys;
   std::int64_t typistInterval = 0;
@@ -139,7 +139,7 @@ void consoleStreamToOutput(std::string_view text) {
 
 int keyboardRead() {
   processPollSignals();
-  advance(sim.readCost);
+  advance(readCost);
   return idleRead(idleKey, [](bool& foundNew) {
     const int key = takeKey();
     foundNew = key >= 0;
@@ -156,7 +156,7 @@ void keyboardFlush() {
 
 ClockReading clockRead(int idleKind) {
   processPollSignals();
-  advance(sim.readCost);
+  advance(readCost);
   return idleRead(static_cast<unsigned>(idleKind),
                   [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
 }
@@ -198,7 +198,7 @@ void simReset(const SimDateTime& start) {
   sim.now = ((start.hour * 60LL + start.minute) * 60 + start.second) * simSecond + start.nanosecond;
   videoResetCells();
   idleReset();
-  if (simResetSpeaker) simResetSpeaker();
+  simResetSpeaker();
 }
 
 void simCatchBreak() {
@@ -210,9 +210,6 @@ std::int64_t simNow() {
 }
 void simSetNow(std::int64_t nanoseconds) {
   sim.now = nanoseconds;
-}
-void simSetReadCost(std::int64_t nanoseconds) {
-  sim.readCost = nanoseconds;
 }
 SimDateTime simDateTime() {
   const ClockReading r = reading();
@@ -245,9 +242,6 @@ void simSetTypist(std::int64_t interval, std::function<int()> nextKey) {
   sim.typistNext = sim.now;
   sim.typist = std::move(nextKey);
 }
-void simClearTypist() {
-  sim.typist = nullptr;
-}
 std::size_t simPendingKeys() {
   return sim.keys.size() + sim.scheduledKeys.size();
 }
@@ -278,7 +272,7 @@ std::uint8_t simVideoMode() {
   return sim.mode;
 }
 bool simCursorVisible() {
-  return (videoCursorShape() & 0x2000) == 0;
+  return (videoCursorShape() & videoCursorHidden) == 0;
 }
 const std::string& simOutput() {
   return sim.output;
