@@ -216,7 +216,7 @@ AppendResult appendMember(const MemberRecord& record) {
     session.playerFound = true;
     session.playerIndex = count;
   }
-  session.memberCount = std::max(count, session.playerIndex + 1);
+  session.memberCount = std::max<std::int64_t>(count, session.playerIndex + 1);
   endStep(0, allRecords, "writeMember");
   return result;
 }
