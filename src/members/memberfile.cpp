@@ -11,23 +11,32 @@
 #include "shell/shutdown.h"
 
 MemberFile memberFile;
+std::int64_t memberRecordLimit = maxMemberRecords;
 
 namespace {
 
+// The whole range of the records, below the playing marks.
+constexpr std::int64_t allRecords = playingMarkOffset;
+
 // Every file call is checked at once; a failure ends the program.
 void check(int error, const char* place) {
-  if (error != 0) runtimeError(static_cast<std::int16_t>(error), place);
+  if (error != 0) runtimeError(static_cast<std::int16_t>(error), place, fileFailureText());
 }
 
-void seekRecord(int index, const char* place) {
-  check(fileSeek(memberFile.handle, std::int64_t{index} * memberRecordSize), place);
+[[noreturn]] void shortRead(const char* place) {
+  fileNoteFailure(memberFileName, "The file ends inside a record");
+  runtimeError(fileErrorShortRead, place, fileFailureText());
+}
+
+void seekRecord(std::int64_t index, const char* place) {
+  check(fileSeek(memberFile.handle, index * memberRecordSize), place);
 }
 
 // Reads count bytes exactly; fewer is a short read.
 void readExactly(void* buffer, std::size_t count, const char* place) {
   std::size_t got = 0;
   check(fileRead(memberFile.handle, buffer, count, got), place);
-  if (got != count) runtimeError(fileErrorShortRead, place);
+  if (got != count) shortRead(place);
 }
 
 // Wraps like the signed 32-bit arithmetic of the record's fields.
@@ -35,33 +44,99 @@ std::int32_t wrap32(std::int64_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
+void openHandle(int (*open)(const char*, int&), const char* place) {
+  int handle = -1;
+  check(open(memberFileName, handle), place);
+  memberFile.handle = handle;
+  memberFile.isOpen = true;
+}
+
+// Locks a range of the open file. If the file at the name is no longer the
+// one locked (an import put a new one in its place), that one is opened and
+// locked instead, so nothing is ever written into a file already replaced.
+void lockRange(FileLock kind, std::int64_t start, std::int64_t length, const char* place) {
+  for (;;) {
+    check(fileLock(memberFile.handle, kind, start, length), place);
+    bool same = false;
+    check(fileIsAtName(memberFile.handle, memberFileName, same), place);
+    if (same) return;
+    fileClose(memberFile.handle);
+    openHandle(fileOpen, place);
+  }
+}
+
+std::int64_t recordCount(const char* place) {
+  std::int64_t size = 0;
+  check(fileSize(memberFile.handle, size), place);
+  return size / memberRecordSize;
+}
+
+// Marks record `index` as played by this session, on the open file, which
+// then stays open for the mark: false when another session has marked it.
+bool markPlaying(std::int64_t index, const char* place) {
+  releaseMemberMark();
+  bool taken = false;
+  check(fileTryLock(memberFile.handle, FileLock::exclusive, playingMarkOffset + index, 1, taken),
+        place);
+  if (!taken) return false;
+  memberFile.markHandle = memberFile.handle;
+  return true;
+}
+
+// Ends a locked step: the open file keeps only the playing mark, if it holds one.
+void endStep(std::int64_t start, std::int64_t length, const char* place) {
+  if (memberFile.handle != memberFile.markHandle) {
+    closeMemberFile();
+    return;
+  }
+  check(fileUnlock(memberFile.handle, start, length), place);
+  memberFile.handle = -1;
+  memberFile.isOpen = false;
+}
+
+// The last record named `name` in the open file, or -1; counts the records.
+std::int64_t scanFor(const std::string& name, std::int64_t& count, MemberRecord& found) {
+  seekRecord(0, "findMember");
+  std::int64_t index = -1;
+  count = 0;
+  MemberRecord record;
+  while (readNextMember(record)) {
+    if (record.name == name) {
+      found = record;
+      index = count;
+    }
+    ++count;
+  }
+  return index;
+}
+
 }  // namespace
 
 void resetMemberFile() {
-  if (memberFile.isOpen) fileClose(memberFile.handle);
+  if (memberFile.isOpen && memberFile.handle != memberFile.markHandle) fileClose(memberFile.handle);
+  if (memberFile.markHandle >= 0) fileClose(memberFile.markHandle);
   memberFile = {};
 }
 
 void openMemberFile() {
-  int handle = -1;
-  if (fileIsPlain(memberFileName)) {
-    check(fileOpen(memberFileName, handle), "openMemberFile");
-  } else {
-    check(fileCreate(memberFileName, handle), "openMemberFile");
-  }
-  memberFile = {handle, true};
+  openHandle(fileOpenOrCreate, "openMemberFile");
 }
 
 void reopenMemberFile() {
-  int handle = -1;
-  check(fileOpen(memberFileName, handle), "reopenMemberFile");
-  memberFile = {handle, true};
+  openHandle(fileOpen, "reopenMemberFile");
 }
 
 void closeMemberFile() {
   int handle = memberFile.handle;
-  memberFile = {};
+  memberFile.handle = -1;
+  memberFile.isOpen = false;
   check(fileClose(handle), "closeMemberFile");
+}
+
+void releaseMemberMark() {
+  const int mark = memberFile.markHandle;
+  memberFile.markHandle = -1;
+  if (mark >= 0 && mark != memberFile.handle) fileClose(mark);
 }
 
 bool readNextMember(MemberRecord& record) {
@@ -69,39 +144,94 @@ bool readNextMember(MemberRecord& record) {
   std::size_t got = 0;
   check(fileRead(memberFile.handle, bytes.data(), bytes.size(), got), "readMember");
   if (got == 0) return false;
-  if (got != bytes.size()) runtimeError(fileErrorShortRead, "readMember");
+  if (got != bytes.size()) shortRead("readMember");
   record = decodeMember(bytes);
   return true;
 }
 
 void findMember(const std::string& name) {
-  seekRecord(0, "findMember");
-  session.playerFound = false;
-  int count = 0;
-  MemberRecord record;
-  while (readNextMember(record)) {
-    if (record.name == name) {
-      session.player = record;
-      session.playerFound = true;
-      session.playerIndex = static_cast<std::int16_t>(count);
-    }
-    ++count;
+  lockRange(FileLock::shared, 0, allRecords, "findMember");
+  std::int64_t count = 0;
+  MemberRecord found;
+  const std::int64_t index = scanFor(name, count, found);
+  session.memberCount = count;
+  session.playerFound = index >= 0;
+  memberFile.playingElsewhere = false;
+  if (session.playerFound) {
+    session.player = found;
+    session.playerIndex = index;
+    memberFile.playingElsewhere = !markPlaying(index, "findMember");
   }
-  session.memberCount = static_cast<std::int16_t>(count);
-  closeMemberFile();
+  endStep(0, allRecords, "findMember");
 }
 
-MemberRecord readMember(int index) {
+MemberRecord readMember(std::int64_t index) {
   seekRecord(index, "readMember");
   MemberBytes bytes;
   readExactly(bytes.data(), bytes.size(), "readMember");
   return decodeMember(bytes);
 }
 
-void writeMember(int index, const MemberRecord& record) {
+void writeMember(std::int64_t index, const MemberRecord& record) {
+  std::int64_t sizeBefore = 0;
+  check(fileSize(memberFile.handle, sizeBefore), "writeMember");
   seekRecord(index, "writeMember");
   MemberBytes bytes = encodeMember(record);
-  check(fileWrite(memberFile.handle, bytes.data(), bytes.size()), "writeMember");
+  const int error = fileWrite(memberFile.handle, bytes.data(), bytes.size());
+  if (error == 0) return;
+  // Part of a record at the end would be read as a record cut short from
+  // then on: the file goes back to its size before the write.
+  const std::string reason = fileFailureText();
+  if (sizeBefore < (index + 1) * memberRecordSize) fileTruncate(memberFile.handle, sizeBefore);
+  runtimeError(static_cast<std::int16_t>(error), "writeMember", reason);
+}
+
+void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change) {
+  reopenMemberFile();
+  const std::int64_t start = index * memberRecordSize;
+  lockRange(FileLock::exclusive, start, memberRecordSize, "readMember");
+  MemberRecord record = readMember(index);
+  change(record);
+  writeMember(index, record);
+  endStep(start, memberRecordSize, "writeMember");
+}
+
+AppendResult appendMember(const MemberRecord& record) {
+  reopenMemberFile();
+  lockRange(FileLock::exclusive, 0, allRecords, "writeMember");
+  std::int64_t count = 0;
+  MemberRecord found;
+  const std::int64_t index = scanFor(record.name, count, found);
+  AppendResult result = AppendResult::appended;
+  if (index >= 0) {
+    result = markPlaying(index, "writeMember") ? AppendResult::alreadyThere
+                                               : AppendResult::playingElsewhere;
+    session.playerFound = result == AppendResult::alreadyThere;
+    session.playerIndex = index;
+  } else if (count >= memberRecordLimit) {
+    result = AppendResult::fileFull;
+  } else {
+    writeMember(count, record);
+    markPlaying(count, "writeMember");
+    session.playerFound = true;
+    session.playerIndex = count;
+  }
+  session.memberCount = std::max<std::int64_t>(count, session.playerIndex + 1);
+  endStep(0, allRecords, "writeMember");
+  return result;
+}
+
+void lockMembersForReading() {
+  lockRange(FileLock::shared, 0, allRecords, "exportMembers");
+}
+
+bool lockMemberFileForReplacement() {
+  reopenMemberFile();
+  lockRange(FileLock::exclusive, 0, allRecords, "importMembers");
+  bool playing = false;
+  check(fileRangeLocked(memberFile.handle, playingMarkOffset, 0, playing), "importMembers");
+  if (playing) closeMemberFile();
+  return !playing;
 }
 
 void newMember(MemberRecord& record) {
@@ -111,19 +241,24 @@ void newMember(MemberRecord& record) {
   record.createdOn = dateString();
 }
 
-std::vector<MemberRecord> loadMembers(int count) {
+std::int64_t loadMembers(std::vector<MemberRecord>& members, std::int64_t limit) {
   reopenMemberFile();
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * memberRecordSize);
-  readExactly(bytes.data(), bytes.size(), "loadMembers");
-  closeMemberFile();
-  std::vector<MemberRecord> members;
-  members.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    MemberBytes one;
-    std::copy_n(bytes.begin() + std::ptrdiff_t{i} * memberRecordSize, one.size(), one.begin());
-    members.push_back(decodeMember(one));
+  lockRange(FileLock::shared, 0, allRecords, "loadMembers");
+  const std::int64_t count = recordCount("loadMembers");
+  members.clear();
+  if (count <= limit) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * memberRecordSize);
+    seekRecord(0, "loadMembers");
+    readExactly(bytes.data(), bytes.size(), "loadMembers");
+    members.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+      MemberBytes one;
+      std::copy_n(bytes.begin() + i * memberRecordSize, one.size(), one.begin());
+      members.push_back(decodeMember(one));
+    }
   }
-  return members;
+  endStep(0, allRecords, "loadMembers");
+  return count;
 }
 
 std::int32_t missPenalty(const MemberRecord& record) {

@@ -3,13 +3,23 @@
 // operations and closed again; every failed file operation ends the program
 // through runtimeError with its error number (100 for a short read).
 //
-// Called by the sign-in (openMemberFile, findMember), the round start and end
-// (reopenMemberFile, readMember, newMember, writeMember, closeMemberFile,
-// updateRecent), the export and import (the file the sign-in opened) and the
-// ranking (loadMembers, overallAverage, missPercent).
+// Many players may share one folder. Every read-modify-write of the file is
+// one locked step: the sign-in scan, the ranking and the export read under a
+// shared lock on the whole file, a new member is appended under an
+// exclusive one, and a round's writes lock the player's record. A step that
+// finds the file at the name replaced since it opened it (an import renames
+// a new one into place) opens the name again. A session also holds, for as
+// long as it runs, a lock on one byte far past the end that stands for "this
+// member is playing"; no record lock ever meets it.
+//
+// Called by the sign-in (openMemberFile, findMember, appendMember), the
+// round start and end (updateMember, newMember, updateRecent), the export
+// and import (the file the sign-in opened) and the ranking (loadMembers,
+// overallAverage, missPercent).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,42 +27,80 @@
 
 inline constexpr const char* memberFileName = "velox.mem";
 
-// The open member file, if any.
+// The records lie below this offset; the "playing" marks start at it, one
+// byte per record number.
+inline constexpr std::int64_t playingMarkOffset = std::int64_t{1} << 40;
+// The most records the game can address.
+inline constexpr std::int64_t maxMemberRecords = playingMarkOffset / memberRecordSize;
+// A file holding this many records takes no new member (lowered by tests).
+extern std::int64_t memberRecordLimit;
+
+// The open member file, if any, and the session's own mark.
 struct MemberFile {
   int handle = -1;
   bool isOpen = false;
+  int markHandle = -1;            // holds the lock that marks the player as playing
+  bool playingElsewhere = false;  // the member findMember found plays in another session
 };
 extern MemberFile memberFile;
-// Closes a file left open (a test that ended in a run-time error) and forgets it.
+// Closes files left open (a test that ended in a run-time error) and forgets them.
 void resetMemberFile();
 
-// Opens velox.mem for reading and writing at record 0; a directory of that
-// name does not count, and a missing file is created empty.
+// Opens velox.mem for reading and writing at record 0, creating it empty
+// when there is none; a name that is not a regular file is refused (5).
 void openMemberFile();
 // Opens the existing velox.mem for reading and writing.
 void reopenMemberFile();
 void closeMemberFile();
 
-// Scans the open file from record 0 to its end and closes it. Sets
-// session.memberCount to the number of records; every record whose name
-// equals `name` exactly is copied into session.player and sets
+// Scans the open file from record 0 to its end under a shared lock and
+// closes it. Sets session.memberCount to the number of records; every record
+// whose name equals `name` exactly is copied into session.player and sets
 // session.playerFound and session.playerIndex, so the last one wins.
-// session.playerFound is false when none matched.
+// session.playerFound is false when none matched. A member found is marked
+// as playing for this session, unless another session has marked it: then
+// memberFile.playingElsewhere is true.
 void findMember(const std::string& name);
+// Gives up the mark of this session's member (a new sign-in attempt).
+void releaseMemberMark();
 
 // The next record from the open file's position into `record`; false at the
 // end of the file. A partial record at the end is a short read (100).
 bool readNextMember(MemberRecord& record);
 
-MemberRecord readMember(int index);
-// Index equal to the number of records appends one.
-void writeMember(int index, const MemberRecord& record);
+MemberRecord readMember(std::int64_t index);
+// Index equal to the number of records appends one. A failed write puts the
+// file back to its size before it, so no partial record is left.
+void writeMember(std::int64_t index, const MemberRecord& record);
+
+// Reads record `index`, lets `change` change it and writes it back, all
+// under the record's lock.
+void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change);
+
+enum class AppendResult { appended, alreadyThere, playingElsewhere, fileFull };
+// A new member's record, appended at the file's real end under the lock and
+// marked as playing: sets session.playerIndex, playerFound and memberCount.
+// When another session has added a member of that name since the sign-in,
+// nothing is written: alreadyThere (it has ended; the record is the
+// player's now, playerIndex and playerFound say where) or playingElsewhere.
+// fileFull when the file already holds memberRecordLimit records.
+AppendResult appendMember(const MemberRecord& record);
+
+// Locks the whole open file against writers until it is closed (the
+// export's consistent copy).
+void lockMembersForReading();
+// For the import's swap of the whole file: opens velox.mem and locks all of
+// it exclusively, then true; false (the file closed again) when a member is
+// playing, whose record number would then point into the new file.
+bool lockMemberFileForReplacement();
 
 // A new member's record: today's date and every counter 0; the name stays.
 void newMember(MemberRecord& record);
 
-// Records 0 to count - 1 of velox.mem with one read; opens and closes the file.
-std::vector<MemberRecord> loadMembers(int count);
+// Every record of velox.mem, read under one lock so that the set is
+// consistent; opens and closes the file. Gives the number of records; when
+// it is larger than `limit`, nothing is read into `members`.
+std::int64_t loadMembers(std::vector<MemberRecord>& members, std::int64_t limit);
 
 // Misses cost 50 points for a GP member, 1 for everybody else.
 std::int32_t missPenalty(const MemberRecord& record);

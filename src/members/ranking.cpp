@@ -29,7 +29,7 @@ constexpr std::uint8_t memberColour = 7;
 constexpr std::uint8_t playerColour = 20;
 
 void check(int error) {
-  if (error != 0) runtimeError(static_cast<std::int16_t>(error), "showRanking");
+  if (error != 0) runtimeError(static_cast<std::int16_t>(error), "showRanking", fileFailureText());
 }
 
 void writeReportLine(int handle, const std::string& text) {
@@ -128,9 +128,11 @@ std::string rankingReportLine(int rankNumber, const MemberRecord& record, bool g
 }
 
 void showRanking() {
+  // The members as they are now, other sessions' new members included.
+  std::vector<MemberRecord> members;
+  session.memberCount = loadMembers(members, maxRankedMembers);
   if (session.memberCount > maxRankedMembers) tooManyMembers();
   const bool gp = session.gpMode;
-  std::vector<MemberRecord> members = loadMembers(session.memberCount);
   sortByRecent(members);
 
   int report = -1;

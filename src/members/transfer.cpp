@@ -29,7 +29,7 @@ constexpr std::size_t integerTextLimit = 32;
 constexpr std::size_t realTextLimit = 64;
 
 void check(int error, const char* place) {
-  if (error != 0) runtimeError(static_cast<std::int16_t>(error), place);
+  if (error != 0) runtimeError(static_cast<std::int16_t>(error), place, fileFailureText());
 }
 
 // ---- Writing -------------------------------------------------------------
@@ -215,9 +215,10 @@ std::string readTransferFile() {
 
 // A failure here removes the partial new file; velox.mem is untouched.
 void failNewFile(int handle, int error) {
+  const std::string reason = fileFailureText();
   if (handle >= 0) fileClose(handle);
   fileRemove(newMemberFileName);
-  runtimeError(static_cast<std::int16_t>(error), "importMembers");
+  runtimeError(static_cast<std::int16_t>(error), "importMembers", reason);
 }
 
 void writeNewMemberFile(const std::vector<MemberRecord>& records) {
@@ -278,6 +279,7 @@ bool readMemberLines(std::string_view text, std::vector<MemberRecord>& records) 
 }
 
 void exportMembers() {
+  lockMembersForReading();
   int handle = -1;
   check(fileCreate(transferFileName, handle), "exportMembers");
   MemberRecord record;
@@ -301,9 +303,23 @@ void importMembers() {
   }
   std::string text = readTransferFile();
   std::vector<MemberRecord> records;
-  if (!readMemberLines(text, records)) runtimeError(errorBadNumber, "importMembers");
+  if (!readMemberLines(text, records)) {
+    fileNoteFailure(transferFileName, "Invalid numeric format");
+    runtimeError(errorBadNumber, "importMembers", fileFailureText());
+  }
   writeNewMemberFile(records);
+  // No other session may write into the old file once it is replaced: they
+  // wait for this lock, then find the new file at the name. A member playing
+  // now would write a round into whatever record of the new file has its
+  // number, so the import waits for a quiet folder.
+  if (!lockMemberFileForReplacement()) {
+    fileRemove(newMemberFileName);
+    consoleWriteLine("Can't import: a member is playing");
+    waitKey();
+    shutdown(session.savedVideoMode, 1);
+  }
   int error = fileReplace(newMemberFileName, memberFileName);
   if (error != 0) failNewFile(-1, error);
+  closeMemberFile();
   shutdown(session.savedVideoMode, 0);
 }

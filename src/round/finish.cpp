@@ -43,21 +43,19 @@ void computeResult() {
 // lastScore 0; returns the notice ("New record!" or empty).
 std::string_view recordRound() {
   const RoundState& r = roundState;
-  MemberRecord& player = session.player;
   std::string_view notice;
-  reopenMemberFile();
-  player = readMember(session.playerIndex);
-  ++player.games;
-  player.totalHits += r.hits;
-  player.totalMisses += r.misses;
-  if (player.best < r.score) {
-    player.best = r.score;
-    notice = newRecordNotice;
-  }
-  player.lastScore = r.savedLastScore;
-  updateRecent(r.score, player);
-  writeMember(session.playerIndex, player);
-  closeMemberFile();
+  updateMember(session.playerIndex, [&](MemberRecord& player) {
+    ++player.games;
+    player.totalHits += r.hits;
+    player.totalMisses += r.misses;
+    if (player.best < r.score) {
+      player.best = r.score;
+      notice = newRecordNotice;
+    }
+    player.lastScore = r.savedLastScore;
+    updateRecent(r.score, player);
+    session.player = player;
+  });
   return notice;
 }
 

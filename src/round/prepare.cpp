@@ -18,6 +18,7 @@
 #include "round/roundstate.h"
 #include "shell/session.h"
 #include "shell/shutdown.h"
+#include "shell/signin.h"
 
 namespace {
 constexpr std::int16_t normalLength = 60;
@@ -30,17 +31,15 @@ constexpr std::string_view blackFace = "\x02 ";  // a start light turned
 // never ends counts as a score of 0 at the next update. A new member's record
 // is appended here.
 void storeProvisionalRecord() {
-  reopenMemberFile();
-  if (session.playerFound) {
-    session.player = readMember(session.playerIndex);
-    roundState.savedLastScore = session.player.lastScore;
-    session.player.lastScore = 0;
-  } else {
+  if (!session.playerFound) {
     newMember(session.player);
-    session.playerFound = true;
+    if (enterNewMember()) return;
   }
-  writeMember(session.playerIndex, session.player);
-  closeMemberFile();
+  updateMember(session.playerIndex, [](MemberRecord& record) {
+    roundState.savedLastScore = record.lastScore;
+    record.lastScore = 0;
+    session.player = record;
+  });
 }
 
 void resetCounters() {

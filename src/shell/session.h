@@ -14,8 +14,10 @@ struct SessionState {
   bool gpMode = false;
   MemberRecord player;
   bool playerFound = false;
-  std::int16_t playerIndex = 0;
-  std::int16_t memberCount = 0;
+  // Record numbers and counts are 64-bit: every record a file can hold is
+  // addressed, and no count wraps.
+  std::int64_t playerIndex = 0;
+  std::int64_t memberCount = 0;
 };
 extern SessionState session;
 void resetSession();

@@ -14,13 +14,18 @@ void shutdown(std::uint8_t videoMode, std::int16_t exitCode) {
   processExit(exitCode);
 }
 
-void runtimeError(std::int16_t errorNumber, std::string_view place) {
+void runtimeError(std::int16_t errorNumber, std::string_view place, std::string_view detail) {
   char number[8];
   std::snprintf(number, sizeof number, "%03d", static_cast<int>(errorNumber));
   std::string report = "Runtime error ";
   report += number;
   report += " at ";
   report += place.empty() ? std::string_view("velox") : place;
+  if (!detail.empty()) {
+    report += " (";
+    report += detail;
+    report += ")";
+  }
   report += ".\r\n";
   processExitWithMessage(errorNumber, report);
 }

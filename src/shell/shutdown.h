@@ -7,6 +7,9 @@
 // Sets the video mode back, shows the cursor and ends with the exit code.
 [[noreturn]] void shutdown(std::uint8_t videoMode, std::int16_t exitCode);
 
-// "Runtime error NNN at <place>." and the error number as exit code. The
-// terminal is restored before the report is printed, so it stays readable.
-[[noreturn]] void runtimeError(std::int16_t errorNumber, std::string_view place = {});
+// "Runtime error NNN at <place>." and the error number as exit code; with a
+// detail (the file and the system's reason) "Runtime error 005 at
+// openMemberFile (velox.mem: Permission denied).". The terminal is restored
+// before the report is printed, so it stays readable.
+[[noreturn]] void runtimeError(std::int16_t errorNumber, std::string_view place = {},
+                               std::string_view detail = {});

@@ -26,8 +26,31 @@ constexpr std::array<std::string_view, 5> logo{
     " \xDB\xDB  \xDB\xDB\xDB\xDB \xDB\xDB\xDB\xDB  \xDB\xDB  \xDB \xDB",
 };
 
-void askName() {
+// The line that says why the player cannot play under that name.
+void showRefusal(std::string_view why) {
+  putTextAt(10, 11, 7, session.player.name + " : " + std::string(why));
+}
+
+// With the name from the command line there is no other name to try.
+[[noreturn]] void turnAway(std::string_view why) {
+  showRefusal(why);
+  waitKey();
+  shutdown(session.savedVideoMode, 1);
+}
+
+// Why the member found (or not found) cannot play; empty when it can. A
+// member whose statistics another session is changing would get them wrong.
+std::string_view refusal() {
+  if (session.playerFound && memberFile.playingElsewhere) return playingElsewhereText;
+  if (!session.playerFound && session.memberCount >= memberRecordLimit) return memberFileFullText;
+  return {};
+}
+
+// The welcome screen and the prompt; the line of a refused attempt stays
+// under the prompt while the next name is typed.
+void askName(std::string_view refused) {
   welcomeScreen();
+  if (!refused.empty()) showRefusal(refused);
   setColour(7);
   gotoXY(10, 9);
   consoleWrite("Your Name? ");
@@ -92,6 +115,20 @@ std::string normaliseName(std::string_view text) {
   return name;
 }
 
+bool enterNewMember() {
+  switch (appendMember(session.player)) {
+    case AppendResult::appended:
+      return true;
+    case AppendResult::alreadyThere:
+      return false;
+    case AppendResult::playingElsewhere:
+      turnAway(playingElsewhereText);
+    case AppendResult::fileFull:
+      turnAway(memberFileFullText);
+  }
+  return false;
+}
+
 bool confirmSignIn(std::uint8_t videoMode) {
   putTextAt(12, 13, 23, "OK? (Yes/No/Quit)");
   setColour(7);
@@ -104,15 +141,22 @@ bool confirmSignIn(std::uint8_t videoMode) {
 }
 
 void signIn() {
+  std::string_view refused;
   for (;;) {
+    releaseMemberMark();
     clearScreen();
     session.playerFound = false;
-    if (session.nameArgCount == 0) askName();
+    if (session.nameArgCount == 0) askName(refused);
     const std::string name = normaliseName(session.enteredName);
     session.player.name = name;
     openMemberFile();
     runMaintenance(name);
     findMember(name);
+    refused = refusal();
+    if (!refused.empty()) {
+      if (session.nameArgCount > 0) turnAway(refused);
+      continue;
+    }
     reportMember(name);
     showGrandPrixMode();
     if (session.nameArgCount > 0 || confirmSignIn(session.savedVideoMode)) return;

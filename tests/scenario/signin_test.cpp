@@ -3,9 +3,12 @@
 // names.
 #include "shell/signin.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "console/textscreen.h"
+#include "members/memberfile.h"
 #include "members/record.h"
 #include "scenario/harness.h"
 #include "shell/session.h"
@@ -29,9 +32,29 @@ MemberRecord member(const std::string& name, std::int16_t best) {
   return record;
 }
 
+// Another session playing the member at record `index`: its mark on its
+// own open of velox.mem.
+struct PlayingElsewhere {
+  int fd = ::open("velox.mem", O_RDWR | O_CLOEXEC);
+  explicit PlayingElsewhere(std::int64_t index) {
+    flock mark{};
+    mark.l_type = F_WRLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = playingMarkOffset + index;
+    mark.l_len = 1;
+    EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &mark), 0);
+  }
+  ~PlayingElsewhere() { ::close(fd); }
+};
+
 struct SignInTest : ::testing::Test {
   ScratchDirectory scratch;
+  void TearDown() override {
+    resetMemberFile();
+    memberRecordLimit = maxMemberRecords;
+  }
   void SetUp() override {
+    resetMemberFile();
     simReset();
     resetSession();
     resetTextScreen();
@@ -156,5 +179,40 @@ TEST_F(SignInTest, MaintenanceNamesInAnyCase) {
   // The key is typed only once the message shows.
   EXPECT_EQ(signInWith({{"Can't find: velox.tmp", "x"}}), 1);
   EXPECT_EQ(simPendingKeys(), 0u);
+}
+TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
+  writeWholeFile("velox.mem", memberFile({member("ANN     ", 90), member("BOB     ", 10)}));
+  PlayingElsewhere bob(1);
+  // Typed: the line stays under the prompt for the next name.
+  EXPECT_EQ(signInWith({{"Your Name?", "bob\r"},
+                        {"BOB      : already playing in another session", "ann\r"},
+                        {"OK?", "y"}}),
+            -1);
+  EXPECT_EQ(session.player.name, "ANN     ");
+  EXPECT_EQ(session.playerIndex, 0);
+
+  // From the command line: the line, a key, exit code 1, the screen given back.
+  SetUp();
+  session.nameArgCount = 1;
+  session.enteredName = "bob";
+  EXPECT_EQ(signInWith({{"BOB      : already playing in another session", "x"}}), 1);
+  EXPECT_EQ(simVideoMode(), session.savedVideoMode);
+}
+
+TEST_F(SignInTest, AFullMemberFileTakesNoNewMemberButLetsMembersPlay) {
+  const std::string file = memberFile({member("ANN     ", 90), member("BOB     ", 10)});
+  writeWholeFile("velox.mem", file);
+  memberRecordLimit = 2;
+  EXPECT_EQ(signInWith({{"Your Name?", "cat\r"},
+                        {"CAT      : velox.mem is full, no new member", "ann\r"},
+                        {"OK?", "y"}}),
+            -1);
+  EXPECT_EQ(session.player.name, "ANN     ");
+
+  SetUp();
+  session.nameArgCount = 1;
+  session.enteredName = "cat";
+  EXPECT_EQ(signInWith({{"velox.mem is full", "x"}}), 1);
+  EXPECT_EQ(readWholeFile("velox.mem"), file);
 }
 }  // namespace

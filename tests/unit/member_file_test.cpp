@@ -75,9 +75,8 @@ TEST_F(MemberFileTest, APartialRecordAtTheEndIsAShortRead) {
   writeWholeFile(memberFileName, bytes);
   openMemberFile();
   EXPECT_EQ(simExitCodeOf([] { findMember("GUEST   "); }), 100);
-  // Record 0 was read before the stop; the file is unchanged.
-  EXPECT_TRUE(session.playerFound);
-  EXPECT_EQ(session.player.games, 9);
+  EXPECT_EQ(simOutput(),
+            "Runtime error 100 at readMember (velox.mem: The file ends inside a record).\r\n");
   EXPECT_EQ(readWholeFile(memberFileName), bytes);
 }
 
@@ -104,15 +103,18 @@ TEST_F(MemberFileTest, ReopenNeedsAnExistingFile) {
   EXPECT_FALSE(std::filesystem::exists(memberFileName));
 }
 
-TEST_F(MemberFileTest, LoadMembersReadsTheFirstRecords) {
+TEST_F(MemberFileTest, LoadMembersReadsEveryRecordUpToTheLimit) {
   std::vector<MemberRecord> records = sevenWithDuplicates();
   writeWholeFile(memberFileName, memberBytes(records));
-  std::vector<MemberRecord> loaded = loadMembers(7);
+  std::vector<MemberRecord> loaded;
+  EXPECT_EQ(loadMembers(loaded, 7), 7);
   ASSERT_EQ(loaded.size(), 7u);
   for (std::size_t i = 0; i < loaded.size(); ++i)
     EXPECT_TRUE(sameRecord(loaded[i], records[i])) << i;
   EXPECT_FALSE(memberFile.isOpen);
-  EXPECT_EQ(simExitCodeOf([] { loadMembers(8); }), 100);
+  // More than the limit: only counted.
+  EXPECT_EQ(loadMembers(loaded, 6), 7);
+  EXPECT_TRUE(loaded.empty());
 }
 
 TEST_F(MemberFileTest, NewMemberKeepsOnlyTheName) {

@@ -60,7 +60,7 @@ class Ranking : public MemberFilesTest {
   // Runs the ranking for the player over the given member file.
   int rank(const std::vector<MemberRecord>& records, const std::string& player, bool gp) {
     writeWholeFile(memberFileName, memberBytes(records));
-    session.memberCount = static_cast<std::int16_t>(records.size());
+    session.memberCount = static_cast<std::int64_t>(records.size());
     session.player.name = player;
     session.gpMode = gp;
     answerLastKey(screen);
@@ -192,13 +192,29 @@ TEST_F(Ranking, NinetyNineMembersAreRanked) {
 }
 
 TEST_F(Ranking, MoreThan99MembersGiveAMessageOnly) {
-  std::vector<MemberRecord> records(100, member("SAME    ", 1, 10, 0, 10, 10));
-  const std::string bytes = memberBytes(records);
-  EXPECT_EQ(rank(records, "SAME    ", false), 1);
-  EXPECT_EQ(rowText(10), "Too many members to make ranking, m(..)m");
-  EXPECT_EQ(rowText(3), "");
-  EXPECT_FALSE(std::filesystem::exists(normalReportFileName));
-  EXPECT_EQ(readWholeFile(memberFileName), bytes);
+  // Counts past 16 bits too: they once wrapped to negative.
+  for (std::size_t count : {100, 32768, 65636}) {
+    startAt({2001, 11, 15, 9, 5, 3});
+    std::vector<MemberRecord> records(count, member("SAME    ", 1, 10, 0, 10, 10));
+    const std::string bytes = memberBytes(records);
+    EXPECT_EQ(rank(records, "SAME    ", false), 1) << count;
+    EXPECT_EQ(rowText(10), "Too many members to make ranking, m(..)m") << count;
+    EXPECT_EQ(rowText(3), "");
+    EXPECT_FALSE(std::filesystem::exists(normalReportFileName));
+    EXPECT_EQ(readWholeFile(memberFileName), bytes);
+  }
+}
+
+TEST_F(Ranking, ListsTheMembersTheFileHoldsNow) {
+  // Another session added B after this player signed in with a count of 1.
+  writeWholeFile(memberFileName, memberBytes({member("A       ", 1, 10, 0, 10, 10),
+                                              member("B       ", 1, 20, 0, 20, 20)}));
+  session.memberCount = 1;
+  session.player.name = "A       ";
+  answerLastKey(screen);
+  EXPECT_EQ(simExitCodeOf(showRanking), 0);
+  EXPECT_EQ(rowText(3).substr(12, 8), "B       ");
+  EXPECT_EQ(rowText(4).substr(12, 8), "A       ");
 }
 
 }  // namespace

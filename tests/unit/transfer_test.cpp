@@ -160,7 +160,8 @@ TEST_F(Transfer, ExportThenImportKeepsTheRecords) {
   ASSERT_EQ(simExitCodeOf(exportMembers), 0);
   openMemberFile();
   ASSERT_EQ(simExitCodeOf(importMembers), 0);
-  std::vector<MemberRecord> back = loadMembers(3);
+  std::vector<MemberRecord> back;
+  ASSERT_EQ(loadMembers(back, 99), 3);
   for (std::size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(memberLine(back[i]), memberLine(records[i])) << i;
     EXPECT_NEAR(back[i].recent, records[i].recent, 1e-10 * std::fabs(records[i].recent)) << i;
