@@ -1,8 +1,9 @@
 // Fuzz target: the ranking report.
 //
 // The input is one byte of choices and the bytes of velox.mem. Bit 0 picks
-// the GP mode, bit 1 counts one member more than the file holds (a file cut
-// short since the sign-in), and the rest picks the player among the records.
+// the GP mode, bit 1 makes the count seen at sign-in one more than the file
+// holds (the ranking must count the file as it is now), and the rest picks
+// the player among the records.
 // The report must be a text of CR LF lines with no other control byte, one
 // line per listed member after the four heading lines, with rank numbers that
 // start at 1 and never pass the position.
@@ -60,18 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeFile(memberFileName, file);
   session.gpMode = (choices & 1) != 0;
   const bool cutShort = (choices & 2) != 0;
-  session.memberCount = static_cast<std::int16_t>(whole + (cutShort ? 1 : 0));
+  session.memberCount = static_cast<std::int64_t>(whole + (cutShort ? 1 : 0));
   if (whole > 0) session.player = fuzz::recordAt(file, (choices >> 2) % whole);
   simSetTypist(10'000'000, [] { return 13; });  // the key that ends the ranking
 
   const int code = fuzz::exitCodeOf(showRanking);
   const char* reportName = session.gpMode ? gpReportFileName : normalReportFileName;
-  if (session.memberCount > maxRankedMembers) {
+  fuzz::check(session.memberCount == static_cast<std::int64_t>(whole),
+              "the ranking counts the records the file holds");
+  if (whole > maxRankedMembers) {
     fuzz::check(code == 1 && !fuzz::fileExists(reportName), "too many members: 1, no report");
-    return 0;
-  }
-  if (cutShort) {
-    fuzz::check(code == fileErrorShortRead, "a member file cut short stops with 100");
     return 0;
   }
   fuzz::check(code == 0, "the ranking ends with 0");
