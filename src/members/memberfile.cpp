@@ -7,6 +7,7 @@
 #include "console/clock.h"
 #include "members/real48.h"
 #include "platform/files.h"
+#include "round/titles.h"
 #include "shell/session.h"
 #include "shell/shutdown.h"
 
@@ -18,24 +19,19 @@ namespace {
 // The whole range of the records, below the playing marks.
 constexpr std::int64_t allRecords = playingMarkOffset;
 
-// Every file call is checked at once; a failure ends the program.
-void check(int error, const char* place) {
-  if (error != 0) runtimeError(static_cast<std::int16_t>(error), place, fileFailureText());
-}
-
 [[noreturn]] void shortRead(const char* place) {
   fileNoteFailure(memberFileName, "The file ends inside a record");
   runtimeError(fileErrorShortRead, place, fileFailureText());
 }
 
 void seekRecord(std::int64_t index, const char* place) {
-  check(fileSeek(memberFile.handle, index * memberRecordSize), place);
+  checkFile(fileSeek(memberFile.handle, index * memberRecordSize), place);
 }
 
 // Reads count bytes exactly; fewer is a short read.
 void readExactly(void* buffer, std::size_t count, const char* place) {
   std::size_t got = 0;
-  check(fileRead(memberFile.handle, buffer, count, got), place);
+  checkFile(fileRead(memberFile.handle, buffer, count, got), place);
   if (got != count) shortRead(place);
 }
 
@@ -46,9 +42,8 @@ std::int32_t wrap32(std::int64_t value) {
 
 void openHandle(int (*open)(const char*, int&), const char* place) {
   int handle = -1;
-  check(open(memberFileName, handle), place);
+  checkFile(open(memberFileName, handle), place);
   memberFile.handle = handle;
-  memberFile.isOpen = true;
 }
 
 // Locks a range of the open file. If the file at the name is no longer the
@@ -56,9 +51,9 @@ void openHandle(int (*open)(const char*, int&), const char* place) {
 // locked instead, so nothing is ever written into a file already replaced.
 void lockRange(FileLock kind, std::int64_t start, std::int64_t length, const char* place) {
   for (;;) {
-    check(fileLock(memberFile.handle, kind, start, length), place);
+    checkFile(fileLock(memberFile.handle, kind, start, length), place);
     bool same = false;
-    check(fileIsAtName(memberFile.handle, memberFileName, same), place);
+    checkFile(fileIsAtName(memberFile.handle, memberFileName, same), place);
     if (same) return;
     fileClose(memberFile.handle);
     openHandle(fileOpen, place);
@@ -67,7 +62,7 @@ void lockRange(FileLock kind, std::int64_t start, std::int64_t length, const cha
 
 std::int64_t recordCount(const char* place) {
   std::int64_t size = 0;
-  check(fileSize(memberFile.handle, size), place);
+  checkFile(fileSize(memberFile.handle, size), place);
   return size / memberRecordSize;
 }
 
@@ -76,8 +71,9 @@ std::int64_t recordCount(const char* place) {
 bool markPlaying(std::int64_t index, const char* place) {
   releaseMemberMark();
   bool taken = false;
-  check(fileTryLock(memberFile.handle, FileLock::exclusive, playingMarkOffset + index, 1, taken),
-        place);
+  checkFile(
+      fileTryLock(memberFile.handle, FileLock::exclusive, playingMarkOffset + index, 1, taken),
+      place);
   if (!taken) return false;
   memberFile.markHandle = memberFile.handle;
   return true;
@@ -89,9 +85,8 @@ void endStep(std::int64_t start, std::int64_t length, const char* place) {
     closeMemberFile();
     return;
   }
-  check(fileUnlock(memberFile.handle, start, length), place);
+  checkFile(fileUnlock(memberFile.handle, start, length), place);
   memberFile.handle = -1;
-  memberFile.isOpen = false;
 }
 
 // The last record named `name` in the open file, or -1; counts the records.
@@ -113,7 +108,8 @@ std::int64_t scanFor(const std::string& name, std::int64_t& count, MemberRecord&
 }  // namespace
 
 void resetMemberFile() {
-  if (memberFile.isOpen && memberFile.handle != memberFile.markHandle) fileClose(memberFile.handle);
+  if (memberFile.handle >= 0 && memberFile.handle != memberFile.markHandle)
+    fileClose(memberFile.handle);
   if (memberFile.markHandle >= 0) fileClose(memberFile.markHandle);
   memberFile = {};
 }
@@ -129,8 +125,7 @@ void reopenMemberFile() {
 void closeMemberFile() {
   int handle = memberFile.handle;
   memberFile.handle = -1;
-  memberFile.isOpen = false;
-  check(fileClose(handle), "closeMemberFile");
+  checkFile(fileClose(handle), "closeMemberFile");
 }
 
 void releaseMemberMark() {
@@ -142,7 +137,7 @@ void releaseMemberMark() {
 bool readNextMember(MemberRecord& record) {
   MemberBytes bytes;
   std::size_t got = 0;
-  check(fileRead(memberFile.handle, bytes.data(), bytes.size(), got), "readMember");
+  checkFile(fileRead(memberFile.handle, bytes.data(), bytes.size(), got), "readMember");
   if (got == 0) return false;
   if (got != bytes.size()) shortRead("readMember");
   record = decodeMember(bytes);
@@ -174,7 +169,7 @@ MemberRecord readMember(std::int64_t index) {
 
 void writeMember(std::int64_t index, const MemberRecord& record) {
   std::int64_t sizeBefore = 0;
-  check(fileSize(memberFile.handle, sizeBefore), "writeMember");
+  checkFile(fileSize(memberFile.handle, sizeBefore), "writeMember");
   seekRecord(index, "writeMember");
   MemberBytes bytes = encodeMember(record);
   const int error = fileWrite(memberFile.handle, bytes.data(), bytes.size());
@@ -229,7 +224,7 @@ bool lockMemberFileForReplacement() {
   reopenMemberFile();
   lockRange(FileLock::exclusive, 0, allRecords, "importMembers");
   bool playing = false;
-  check(fileRangeLocked(memberFile.handle, playingMarkOffset, 0, playing), "importMembers");
+  checkFile(fileRangeLocked(memberFile.handle, playingMarkOffset, 0, playing), "importMembers");
   if (playing) closeMemberFile();
   return !playing;
 }
@@ -261,14 +256,10 @@ std::int64_t loadMembers(std::vector<MemberRecord>& members, std::int64_t limit)
   return count;
 }
 
-std::int32_t missPenalty(const MemberRecord& record) {
-  return isGpMember(record) ? 50 : 1;
-}
-
 double overallAverage(const MemberRecord& record) {
   if (record.games == 0) return 0;
   std::int32_t net = wrap32(std::int64_t{record.totalHits} -
-                            std::int64_t{missPenalty(record)} * record.totalMisses);
+                            std::int64_t{missPenalty(isGpMember(record))} * record.totalMisses);
   return roundReal48(static_cast<double>(net) / record.games);
 }
 

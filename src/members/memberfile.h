@@ -37,8 +37,7 @@ extern std::int64_t memberRecordLimit;
 
 // The open member file, if any, and the session's own mark.
 struct MemberFile {
-  int handle = -1;
-  bool isOpen = false;
+  int handle = -1;                // -1 while the file is closed
   int markHandle = -1;            // holds the lock that marks the player as playing
   bool playingElsewhere = false;  // the member findMember found plays in another session
 };
@@ -102,8 +101,6 @@ void newMember(MemberRecord& record);
 // it is larger than `limit`, nothing is read into `members`.
 std::int64_t loadMembers(std::vector<MemberRecord>& members, std::int64_t limit);
 
-// Misses cost 50 points for a GP member, 1 for everybody else.
-std::int32_t missPenalty(const MemberRecord& record);
 // (hits - penalty x misses) / games, 0 without games; Real48 precision.
 double overallAverage(const MemberRecord& record);
 // misses / (hits + misses) x 100, 0 without keys; Real48 precision.

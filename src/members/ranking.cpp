@@ -28,13 +28,9 @@ constexpr std::uint8_t headerColour = 3;
 constexpr std::uint8_t memberColour = 7;
 constexpr std::uint8_t playerColour = 20;
 
-void check(int error) {
-  if (error != 0) runtimeError(static_cast<std::int16_t>(error), "showRanking", fileFailureText());
-}
-
 void writeReportLine(int handle, const std::string& text) {
   std::string line = text + "\r\n";
-  check(fileWrite(handle, line.data(), line.size()));
+  checkFile(fileWrite(handle, line.data(), line.size()), "showRanking");
 }
 
 std::string nameColumn(const MemberRecord& record) {
@@ -136,7 +132,7 @@ void showRanking() {
   sortByRecent(members);
 
   int report = -1;
-  check(fileCreate(gp ? gpReportFileName : normalReportFileName, report));
+  checkFile(fileCreate(gp ? gpReportFileName : normalReportFileName, report), "showRanking");
   writeHeadings(report, gp);
 
   int rankNumber = 1;
@@ -157,7 +153,7 @@ void showRanking() {
     ++position;
   }
 
-  check(fileClose(report));
+  checkFile(fileClose(report), "showRanking");
   setColour(memberColour);
   members.clear();
   members.shrink_to_fit();

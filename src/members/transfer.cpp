@@ -10,9 +10,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
+#include "console/format.h"
 #include "console/keyboard.h"
 #include "console/textscreen.h"
 #include "members/memberfile.h"
@@ -27,25 +29,6 @@ constexpr std::int16_t errorBadNumber = 106;
 constexpr char ctrlZ = 0x1A;
 constexpr std::size_t integerTextLimit = 32;
 constexpr std::size_t realTextLimit = 64;
-
-void check(int error, const char* place) {
-  if (error != 0) runtimeError(static_cast<std::int16_t>(error), place, fileFailureText());
-}
-
-// ---- Writing -------------------------------------------------------------
-
-// Adds one to the last digit of a run of digits, carrying; a carry out of
-// the first digit adds a leading "1".
-std::string roundUpDigits(std::string digits) {
-  for (auto i = digits.size(); i-- > 0;) {
-    if (digits[i] != '9') {
-      ++digits[i];
-      return digits;
-    }
-    digits[i] = '0';
-  }
-  return "1" + digits;
-}
 
 // ---- Reading -------------------------------------------------------------
 
@@ -201,15 +184,15 @@ bool readMemberLine(TextReader& reader, MemberRecord& record) {
 
 std::string readTransferFile() {
   int handle = -1;
-  check(fileOpenRead(transferFileName, handle), "importMembers");
+  checkFile(fileOpenRead(transferFileName, handle), "importMembers");
   std::string text;
   char chunk[16384];
   std::size_t got = 0;
   do {
-    check(fileRead(handle, chunk, sizeof chunk, got), "importMembers");
+    checkFile(fileRead(handle, chunk, sizeof chunk, got), "importMembers");
     text.append(chunk, got);
   } while (got > 0);
-  check(fileClose(handle), "importMembers");
+  checkFile(fileClose(handle), "importMembers");
   return text;
 }
 
@@ -255,10 +238,16 @@ std::string formatExponential(double value) {
     ++exponent;
   }
   if (value == 0) exponent = 0;
-  std::string exponentText = std::to_string(std::abs(exponent));
-  if (exponentText.size() < 2) exponentText.insert(0, "0");
-  return std::string(value < 0 ? "-" : " ") + digits[0] + "." + digits.substr(1) + "E" +
-         (exponent < 0 ? "-" : "+") + exponentText;
+  char exponentText[12];
+  std::snprintf(exponentText, sizeof exponentText, "%02d", std::abs(exponent));
+  std::string form(1, value < 0 ? '-' : ' ');
+  form += digits[0];
+  form += '.';
+  form.append(digits, 1);
+  form += 'E';
+  form += exponent < 0 ? '-' : '+';
+  form += exponentText;
+  return form;
 }
 
 std::string memberLine(const MemberRecord& record) {
@@ -281,20 +270,20 @@ bool readMemberLines(std::string_view text, std::vector<MemberRecord>& records) 
 void exportMembers() {
   lockMembersForReading();
   int handle = -1;
-  check(fileCreate(transferFileName, handle), "exportMembers");
+  checkFile(fileCreate(transferFileName, handle), "exportMembers");
   MemberRecord record;
   while (readNextMember(record)) {
     std::string line = memberLine(record);
-    check(fileWrite(handle, line.data(), line.size()), "exportMembers");
+    checkFile(fileWrite(handle, line.data(), line.size()), "exportMembers");
   }
-  check(fileClose(handle), "exportMembers");
+  checkFile(fileClose(handle), "exportMembers");
   closeMemberFile();
   shutdown(session.savedVideoMode, 0);
 }
 
 void importMembers() {
   // The sign-in opened velox.mem; the new one is built beside it.
-  if (memberFile.isOpen) closeMemberFile();
+  if (memberFile.handle >= 0) closeMemberFile();
   if (!fileIsPlain(transferFileName)) {
     consoleWrite("Can't find: ");
     consoleWriteLine(transferFileName);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/textscreen.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 void shutdown(std::uint8_t videoMode, std::int16_t exitCode) {
@@ -28,4 +29,8 @@ void runtimeError(std::int16_t errorNumber, std::string_view place, std::string_
   }
   report += ".\r\n";
   processExitWithMessage(errorNumber, report);
+}
+
+void checkFile(int error, std::string_view place) {
+  if (error != 0) runtimeError(static_cast<std::int16_t>(error), place, fileFailureText());
 }

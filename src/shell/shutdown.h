@@ -13,3 +13,9 @@
 // before the report is printed, so it stays readable.
 [[noreturn]] void runtimeError(std::int16_t errorNumber, std::string_view place = {},
                                std::string_view detail = {});
+
+// Every file call is checked at once: a failed one (its DOS error number, 0
+// for success) ends the program with the run-time error report, naming the
+// file and the system's reason. Called by the member file, the export and
+// import, and the ranking report.
+void checkFile(int error, std::string_view place);

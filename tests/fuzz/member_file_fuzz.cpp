@@ -48,7 +48,7 @@ void checkLookup(std::string_view file, const std::string& name, int code) {
     return;
   }
   fuzz::check(code == -1, "a file of whole records is read to its end");
-  fuzz::check(!memberFile.isOpen, "the lookup closes the file");
+  fuzz::check(memberFile.handle == -1, "the lookup closes the file");
   fuzz::check(static_cast<std::size_t>(session.memberCount) == whole, "every record is counted");
   int last = -1;
   for (std::size_t i = 0; i < whole; ++i) {

@@ -19,7 +19,7 @@ std::vector<MemberRecord> sevenWithDuplicates() {
 
 TEST_F(MemberFileTest, OpenCreatesAMissingFileOnly) {
   openMemberFile();
-  EXPECT_TRUE(memberFile.isOpen);
+  EXPECT_GE(memberFile.handle, 0);
   closeMemberFile();
   EXPECT_TRUE(std::filesystem::is_regular_file(memberFileName));
   EXPECT_EQ(std::filesystem::file_size(memberFileName), 0u);
@@ -52,7 +52,7 @@ TEST_F(MemberFileTest, FindMemberScansTheWholeFileAndTheLastMatchWins) {
     resetSession();
     openMemberFile();
     findMember(c.name);
-    EXPECT_FALSE(memberFile.isOpen);
+    EXPECT_EQ(memberFile.handle, -1);
     EXPECT_EQ(session.memberCount, 7) << c.name;
     EXPECT_EQ(session.playerFound, c.found) << c.name;
     if (!c.found) continue;
@@ -111,7 +111,7 @@ TEST_F(MemberFileTest, LoadMembersReadsEveryRecordUpToTheLimit) {
   ASSERT_EQ(loaded.size(), 7u);
   for (std::size_t i = 0; i < loaded.size(); ++i)
     EXPECT_TRUE(sameRecord(loaded[i], records[i])) << i;
-  EXPECT_FALSE(memberFile.isOpen);
+  EXPECT_EQ(memberFile.handle, -1);
   // More than the limit: only counted.
   EXPECT_EQ(loadMembers(loaded, 6), 7);
   EXPECT_TRUE(loaded.empty());

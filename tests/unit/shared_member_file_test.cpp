@@ -63,7 +63,7 @@ TEST_F(SharedMemberFile, AMemberFoundIsMarkedAsPlayingUntilReleased) {
   signInAs("BOB     ");
   EXPECT_TRUE(session.playerFound);
   EXPECT_FALSE(memberFile.playingElsewhere);
-  EXPECT_FALSE(memberFile.isOpen);
+  EXPECT_EQ(memberFile.handle, -1);
 
   OtherSession other;
   EXPECT_FALSE(other.markPlaying(1));
@@ -248,7 +248,7 @@ TEST_F(SharedMemberFile, OnlyARegularFileIsAMemberFile) {
       EXPECT_EQ(simOutput(), std::string("Runtime error 005 at ") + place +
                                  " (velox.mem: Not a regular file).\r\n")
           << c.what;
-      EXPECT_FALSE(memberFile.isOpen);
+      EXPECT_EQ(memberFile.handle, -1);
       std::filesystem::remove(memberFileName);
       std::filesystem::remove_all("elsewhere");
     }

@@ -122,7 +122,7 @@ TEST_F(Transfer, ExportWritesEveryRecordAsALine) {
   EXPECT_EQ(simExitCodeOf(exportMembers), 0);
   EXPECT_EQ(readWholeFile(transferFileName),
             guestLine + ".ACE    2026-12- 1 12 90000 3 1500  3.3333333333E-01 -20 0\r\n");
-  EXPECT_FALSE(memberFile.isOpen);
+  EXPECT_EQ(memberFile.handle, -1);
 }
 
 TEST_F(Transfer, ExportOfAnEmptyFile) {
@@ -147,7 +147,7 @@ TEST_F(Transfer, ImportRebuildsTheMemberFile) {
   EXPECT_EQ(readWholeFile(memberFileName),
             memberBytes({guest, member("bob     ", 1, 10, 1, 9, 9, 9, 0, "2001-11-16")}));
   EXPECT_FALSE(std::filesystem::exists(newMemberFileName));
-  EXPECT_FALSE(memberFile.isOpen);
+  EXPECT_EQ(memberFile.handle, -1);
 }
 
 TEST_F(Transfer, ExportThenImportKeepsTheRecords) {
