@@ -2,7 +2,8 @@
 // screen, raw keys, no echo, cursor hidden) and shows the cells; any other
 // mode gives it back exactly as it was found.
 //
-// The cells are drawn by terminal_draw.cpp, which sends only what changed.
+// The cells are drawn by terminal_draw.cpp, which sends only what changed
+// (the renderer itself is terminal_render.cpp).
 // Input never goes through here (see terminal_keyboard.cpp), and the signals
 // are ours (terminal_process.cpp). Standard error goes to a log file while
 // the game owns the terminal, so nothing stray lands on the screen.
@@ -125,46 +126,54 @@ void learnSize() {
   drawSetSize(terminal.rows, terminal.columns);
 }
 
+// The notice, as cells of its own at the top left; the cursor hidden.
 void drawNotice() {
   std::string size =
       "(now " + std::to_string(terminal.columns) + "x" + std::to_string(terminal.rows) + ").";
   const std::array<std::string, 5> lines = {"Terminal too small:", "VELOX needs at least",
                                             "41 columns, 16 rows", size, "Please make it larger."};
-  for (int row = 0; row < static_cast<int>(lines.size()); ++row) drawLine(row, lines[row]);
-  drawHideCursor();
+  std::array<std::uint8_t, videoBytes> cells{};
+  for (std::size_t at = 0; at < cells.size(); at += 2) cells[at + 1] = 0x07;
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    std::string_view line = std::string_view(lines[row]).substr(0, videoColumns);
+    for (std::size_t column = 0; column < line.size(); ++column) {
+      cells[(row * videoColumns + column) * 2] = static_cast<std::uint8_t>(line[column]);
+    }
+  }
+  drawWhole(cells.data(), false, 0, 0);
 }
 
-// Sends the cells that changed, and the cursor.
-void presentCells() {
+// Draws the cells and the cursor: whole, or only what changed.
+void presentCells(bool whole) {
   int cursorColumn = videoCursorColumn();
   int cursorRow = videoCursorRow();
   bool cursorShown = !(videoCursorShape() & cursorHiddenBit) && cursorColumn >= 0 && cursorRow >= 0;
-  drawCells(videoMemory(), cursorShown, cursorRow, cursorColumn);
-  drawSend();
+  (whole ? drawWhole : drawCells)(videoMemory(), cursorShown, cursorRow, cursorColumn);
 }
 
 // Learns the terminal's size and draws everything again from the cells (or
 // the notice when the terminal is too small), in one write.
 void redrawWhole() {
   learnSize();
-  drawClear();
   if (terminal.tooSmall) {
     drawNotice();
-    drawSend();
   } else {
-    presentCells();
+    presentCells(true);
   }
+  drawSend();
 }
 
 // Right after the mode is set the cells are blank: the screen is only
 // cleared, so the cursor does not flash up before the program says whether
 // it wants it.
 void drawFirstScreen() {
-  drawEnterScreen();
+  drawTake();
   learnSize();
-  drawClear();
-  drawTakeAsShown(videoMemory());
-  if (terminal.tooSmall) drawNotice();
+  if (terminal.tooSmall) {
+    drawNotice();
+  } else {
+    drawWhole(videoMemory(), false, 0, 0);
+  }
   drawSend();
 }
 
@@ -172,8 +181,7 @@ void drawFirstScreen() {
 // found.
 void leaveTerminal() {
   if (terminal.suspended) return;
-  drawLeaveScreen();
-  drawSend();
+  terminalWriteAll(drawGiveBack());
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &terminal.found);
 }
 
@@ -192,7 +200,9 @@ void takeTerminal() {
     restoreStderr();
     const char* type = std::getenv("TERM");
     writeAll(STDERR_FILENO,
-             "velox: cannot use the terminal type \"" + std::string(type ? type : "") + "\"\n");
+             type == nullptr || *type == '\0'
+                 ? std::string("velox: TERM is not set\n")
+                 : "velox: cannot use the terminal type \"" + std::string(type) + "\"\n");
     processExit(1);
   }
   terminal.program = programModes(terminal.found);
@@ -240,7 +250,8 @@ void terminalPresent() {
   if (terminalTakeResize()) {
     redrawWhole();
   } else if (!terminal.tooSmall && !unchanged) {
-    presentCells();
+    presentCells(false);
+    drawSend();
   }
 }
 
@@ -273,6 +284,6 @@ void terminalResume() {
   bool wasGivenBack = terminal.suspended;
   terminal.suspended = false;
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &terminal.program);
-  if (wasGivenBack) drawEnterScreen();
+  if (wasGivenBack) drawTake();
   redrawWhole();
 }
