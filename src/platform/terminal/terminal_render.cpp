@@ -417,9 +417,12 @@ std::string terminfoFill(std::string_view pattern, int first, int second) {
         push(value);
         break;
       }
-      case 'c':
-        out += static_cast<char>(pop());
+      case 'c': {
+        // A NUL cannot be sent in a string: 80h, which a 7-bit terminal takes for it.
+        int character = pop();
+        out += character != 0 ? static_cast<char>(character) : '\x80';
         break;
+      }
       case '!':
         push(!pop());
         break;
