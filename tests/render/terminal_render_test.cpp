@@ -493,6 +493,21 @@ TEST(TerminalRenderer, ParametersAreFilledInAsTerminfoDoes) {
   del_curterm(cur_term);
 }
 
+// The game in a locale without UTF-8: not one byte of its screen is outside
+// ASCII, and the big letters of the sign-in are drawn with stand-ins.
+TEST(TerminalRenderer, ALocaleWithoutUtf8GetsOneByteAGlyph) {
+  PtyRun run;
+  PtyOptions options;
+  options.environment = {"LANG=C"};
+  ASSERT_TRUE(ptyStart(run, options));
+  ASSERT_TRUE(ptyWaitFor(run, [&] { return ptyRowHas(run, 9, "Your Name?"); }))
+      << ptyScreenText(run);
+  EXPECT_EQ(std::count_if(run.output.begin(), run.output.end(), [](char c) { return c & 0x80; }),
+            0);
+  EXPECT_NE(ptyScreenText(run).find("#  # ####"), std::string::npos) << ptyScreenText(run);
+  ptyFinish(run);
+}
+
 TEST(TerminalRenderer, TermUnsetIsSaidSo) {
   PtyRun run;
   PtyOptions options;
