@@ -2,9 +2,9 @@
 // hand-picked and random changes of cells, attributes and cursor are
 // rendered and fed to libvterm set up as that terminal, and the emulated
 // screen must show the cells wanted, glyph for glyph and attribute for
-// attribute. Beside it: the parameter filling against terminfo's own, the
-// choices that are not visible on the screen (the corner cell, clearing),
-// and TERM unset.
+// attribute. Beside it: the choices that are not visible on the screen (the
+// corner cell, clearing), and the game itself in a locale without UTF-8 and
+// without TERM.
 #include "platform/terminal/terminal_render.h"
 
 #include <gtest/gtest.h>
@@ -359,9 +359,7 @@ void renderAndCompare(const EntryCase& entry, const std::vector<Frame>& frames,
                       wanted.cursorColumn};
     emulator.feed(renderFrame(terminal, before, after, entry.size));
     shown = wanted;
-    // The cursor wanted outside a smaller terminal is hidden.
-    shown.cursorShown = wanted.cursorShown && wanted.cursorRow < entry.size.rows &&
-                        wanted.cursorColumn < entry.size.columns;
+    shown.cursorShown = shownAs(after, entry.size).cursorShown;
     if (!screenMatches(emulator, terminal, entry, shown, kind + " step " + std::to_string(step))) {
       return;
     }
@@ -456,41 +454,6 @@ TEST(TerminalRenderer, BlankingChoosesTheClearThatPays) {
     EXPECT_NE(bytes.find(c.expected), std::string::npos) << testing::PrintToString(bytes);
     EXPECT_LE(bytes.size(), c.longest) << testing::PrintToString(bytes);
   }
-}
-
-}  // namespace
-
-// Last, since it turns every capability name into a macro.
-#include <term.h>
-
-namespace {
-
-// The renderer fills in cursor addresses itself; it must agree with
-// terminfo's own filling on the forms real entries use.
-TEST(TerminalRenderer, ParametersAreFilledInAsTerminfoDoes) {
-  const char* patterns[] = {
-      "\x1b[%i%p1%d;%p2%dH",                                    // ANSI
-      "\x1b[%i%p1%dG",                                          // column address
-      "\x1b=%p1%' '%+%c%p2%' '%+%c",                            // adm3a
-      "\x1b&a%p1%dy%p2%dC",                                     // hp
-      "\x1b[%i%p1%02d;%p2%03dH",                                // widths
-      "\x1bY%p1%{32}%+%c%p2%{32}%+%c",                          // vt52
-      "%p1%{10}%/%{16}%*%p1%{10}%m%+%c",                        // BCD
-      "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%;m",  // else-if
-      "%p1%Pa%p2%Pb%gb%ga%d;%d%%",                              // variables
-      "\x1b[%p1%x;%p2%XH",                                      // hex
-  };
-  useTestEntries();
-  int error = 0;
-  ASSERT_EQ(setupterm("xterm-256color", STDOUT_FILENO, &error), 0);
-  for (const char* pattern : patterns) {
-    for (auto [first, second] : {std::pair{0, 0}, {5, 17}, {9, 10}, {15, 79}, {24, 99}}) {
-      std::string expected = tiparm(pattern, first, second);
-      EXPECT_EQ(terminfoFill(pattern, first, second), expected)
-          << testing::PrintToString(std::string(pattern)) << " " << first << "," << second;
-    }
-  }
-  del_curterm(cur_term);
 }
 
 // The game in a locale without UTF-8: not one byte of its screen is outside

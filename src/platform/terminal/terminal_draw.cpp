@@ -2,7 +2,6 @@
 // hands it to the renderer (terminal_render.cpp) with the cells wanted, so
 // only what changed is sent. Everything drawn waits for drawSend, which
 // sends it in one write.
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +30,8 @@ ScreenImage imageOf(const std::uint8_t* cells, bool cursorShown, int cursorRow, 
 // included.
 void takeAsShown(const ScreenImage& wanted) {
   std::memcpy(drawing.shownCells.data(), wanted.cells, videoBytes);
-  drawing.shown = wanted;
+  drawing.shown = shownAs(wanted, drawing.size);
   drawing.shown.cells = drawing.shownCells.data();
-  drawing.shown.cursorShown = wanted.cursorShown && wanted.cursorRow >= 0 &&
-                              wanted.cursorRow < std::min(drawing.size.rows, videoRows) &&
-                              wanted.cursorColumn >= 0 &&
-                              wanted.cursorColumn < std::min(drawing.size.columns, videoColumns);
 }
 
 }  // namespace

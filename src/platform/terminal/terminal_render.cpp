@@ -3,13 +3,13 @@
 // equal, row by row, left to right.
 //
 // Cells are compared by their look, so a change the terminal cannot show
-// (00h for a blank, a hidden character for another) sends nothing. Two
-// choices sit beside the drawing: how to reach the next cell (moveTo) and
-// which attributes a cell is drawn with (chooseAttributes).
+// (00h for a blank, a hidden character for another) sends nothing. Beside
+// the drawing sit the choices: which attributes a cell is drawn with
+// (chooseAttributes), how to reach the next cell (moveTo), and when a clear
+// pays (clearingRowPays, clearingScreenPays).
 #include "platform/terminal/terminal_render.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -36,12 +36,11 @@ struct Pen {
   bool lineDrawing = false;
 };
 
-// What one cell sends: its glyph's bytes and whether they are meant in the
+// What one cell sends: its glyph, and whether it is meant in the
 // line-drawing set.
 struct Glyph {
-  char bytes[4];
-  int length;
-  bool lineDrawing;
+  std::string text;
+  bool lineDrawing = false;
 };
 
 // The attributes an attribute byte is drawn with: a light background is
@@ -82,19 +81,15 @@ unsigned attributesOf(CellLook look) {
 // drawing or an ASCII stand-in, one column wide either way.
 Glyph glyphOf(const TerminalCapabilities& terminal, CellLook look) {
   auto byte = static_cast<std::uint8_t>(look & 0xFF);
-  Glyph glyph{};
+  Glyph glyph;
   if (terminal.utf8) {
-    std::string utf8;
-    appendUtf8(utf8, cp437ToUnicode(byte));
-    glyph.length = static_cast<int>(utf8.size());
-    std::memcpy(glyph.bytes, utf8.data(), utf8.size());
+    appendUtf8(glyph.text, cp437ToUnicode(byte));
     return glyph;
   }
   char vt100 = cp437LineDrawing(byte);
   char drawn = terminal.lineDrawingOn.empty() ? 0 : terminal.lineDrawing[vt100];
   glyph.lineDrawing = drawn != 0;
-  glyph.bytes[0] = drawn != 0 ? drawn : cp437AsciiStandIn(byte);
-  glyph.length = 1;
+  glyph.text = drawn != 0 ? drawn : cp437AsciiStandIn(byte);
   return glyph;
 }
 
@@ -123,42 +118,19 @@ void setAttributes(std::string& out, Pen& pen, const TerminalCapabilities& termi
   pen.attributes = wanted;
 }
 
-// Going right by drawing again the few cells in between: they are as wanted
-// already, and right only when they show the pen's attributes.
-bool redrawGap(std::string& gap, const Pen& pen, const TerminalCapabilities& terminal,
-               const CellLook* wantedRow, int column) {
-  constexpr int longestGap = 4;
-  if (column <= pen.column || column - pen.column > longestGap) return false;
-  for (int at = pen.column; at < column; ++at) {
-    Glyph glyph = glyphOf(terminal, wantedRow[at]);
-    if (attributesOf(wantedRow[at]) != pen.attributes || glyph.lineDrawing != pen.lineDrawing) {
-      return false;
-    }
-    gap.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
-  }
-  return true;
-}
-
-// The cursor to the cell, by the shortest of: its address, the column's
-// address on the same row, a carriage return, or the cells in between drawn
-// again.
-void moveTo(std::string& out, Pen& pen, const TerminalCapabilities& terminal,
-            const CellLook* wantedRow, int row, int column) {
+// The cursor to the cell, by the shortest of: its address, and on the same
+// row the column's address or a carriage return.
+void moveTo(std::string& out, Pen& pen, const TerminalCapabilities& terminal, int row, int column) {
   if (pen.row == row && pen.column == column) return;
   if (!terminal.moveInAttributes) setAttributes(out, pen, terminal, 0);
-  std::string best = terminfoFill(terminal.address, row, column);
+  const std::string* best = &terminal.cellAddresses[row * videoColumns + column];
   if (pen.row == row && pen.column >= 0) {
-    auto keepShorter = [&best](const std::string& other) {
-      if (!other.empty() && other.size() < best.size()) best = other;
-    };
-    if (!terminal.columnAddress.empty()) keepShorter(terminfoFill(terminal.columnAddress, column));
-    if (column == 0) keepShorter(terminal.carriageReturn);
-    std::string gap;
-    if (wantedRow != nullptr && redrawGap(gap, pen, terminal, wantedRow, column)) {
-      keepShorter(gap);
+    for (const std::string* other :
+         {&terminal.columnAddresses[column], column == 0 ? &terminal.carriageReturn : best}) {
+      if (!other->empty() && other->size() < best->size()) best = other;
     }
   }
-  out += best;
+  out += *best;
   pen.row = row;
   pen.column = column;
 }
@@ -170,19 +142,16 @@ void drawCell(std::string& out, Pen& pen, const TerminalCapabilities& terminal, 
   Glyph glyph = glyphOf(terminal, look);
   setAttributes(out, pen, terminal, attributesOf(look));
   setLineDrawing(out, pen, terminal, glyph.lineDrawing);
-  out.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
+  out += glyph.text;
   if (++pen.column >= size.columns) pen.row = pen.column = -1;
 }
 
-// The looks of the cells the terminal covers, row after row.
-struct Looks {
-  std::array<CellLook, videoRows * videoColumns> cells;
-};
+// The looks of all cells, row after row.
+using Looks = std::array<CellLook, videoRows * videoColumns>;
 
 void lookAll(Looks& looks, const TerminalCapabilities& terminal, const std::uint8_t* cells) {
-  for (int at = 0; at < videoRows * videoColumns; ++at) {
-    looks.cells[at] = lookOf(terminal, cells + at * 2);
-  }
+  for (int at = 0; at < videoRows * videoColumns; ++at)
+    looks[at] = lookOf(terminal, cells + at * 2);
 }
 
 // Blanking the rest of a row with one control string pays where all of it is
@@ -205,8 +174,8 @@ bool clearingScreenPays(const Looks& shown, const Looks& wanted, int rows, int c
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       int at = row * videoColumns + column;
-      changing += shown.cells[at] != wanted.cells[at];
-      showing += wanted.cells[at] != blankLook;
+      changing += shown[at] != wanted[at];
+      showing += wanted[at] != blankLook;
     }
   }
   return showing < changing;
@@ -227,12 +196,12 @@ void drawRow(std::string& out, Pen& pen, const TerminalCapabilities& terminal,
     if (wantedRow[column] == shownRow[column]) continue;
     if (isUnwritableCorner(terminal, size, row, column)) continue;
     if (clearingRowPays(terminal, shownRow, wantedRow, column, columns)) {
-      moveTo(out, pen, terminal, wantedRow, row, column);
+      moveTo(out, pen, terminal, row, column);
       setAttributes(out, pen, terminal, 0);
       out += terminal.clearToEnd;
       return;
     }
-    moveTo(out, pen, terminal, wantedRow, row, column);
+    moveTo(out, pen, terminal, row, column);
     drawCell(out, pen, terminal, wantedRow[column], size);
   }
 }
@@ -244,13 +213,18 @@ bool sameCursor(const ScreenImage& a, const ScreenImage& b) {
 
 }  // namespace
 
+ScreenImage shownAs(ScreenImage image, TerminalSize size) {
+  image.cursorShown = image.cursorShown && image.cursorRow >= 0 &&
+                      image.cursorRow < std::min(size.rows, videoRows) && image.cursorColumn >= 0 &&
+                      image.cursorColumn < std::min(size.columns, videoColumns);
+  return image;
+}
+
 std::string renderFrame(const TerminalCapabilities& terminal, const ScreenImage& shown,
                         const ScreenImage& wantedImage, TerminalSize size) {
   const int rows = std::min(size.rows, videoRows);
   const int columns = std::min(size.columns, videoColumns);
-  ScreenImage wanted = wantedImage;
-  wanted.cursorShown = wanted.cursorShown && wanted.cursorRow >= 0 && wanted.cursorRow < rows &&
-                       wanted.cursorColumn >= 0 && wanted.cursorColumn < columns;
+  const ScreenImage wanted = shownAs(wantedImage, size);
   bool cellsSame = std::memcmp(shown.cells, wanted.cells, videoBytes) == 0;
   if (cellsSame && sameCursor(shown, wanted)) return {};
 
@@ -265,18 +239,18 @@ std::string renderFrame(const TerminalCapabilities& terminal, const ScreenImage&
         clearingScreenPays(shownLooks, wantedLooks, rows, columns)) {
       out += terminal.normal;
       out += terminal.clearScreen;
-      shownLooks.cells.fill(blankLook);
+      shownLooks.fill(blankLook);
       pen.row = pen.column = 0;
     }
     for (int row = 0; row < rows; ++row) {
-      drawRow(out, pen, terminal, &shownLooks.cells[row * videoColumns],
-              &wantedLooks.cells[row * videoColumns], row, columns, size);
+      drawRow(out, pen, terminal, &shownLooks[row * videoColumns], &wantedLooks[row * videoColumns],
+              row, columns, size);
     }
     setAttributes(out, pen, terminal, 0);
     setLineDrawing(out, pen, terminal, false);
   }
   if (wanted.cursorShown) {
-    moveTo(out, pen, terminal, nullptr, wanted.cursorRow, wanted.cursorColumn);
+    moveTo(out, pen, terminal, wanted.cursorRow, wanted.cursorColumn);
     if (!shown.cursorShown) out += terminal.showCursor;
   }
   return out;
@@ -303,160 +277,10 @@ std::string renderTake(const TerminalCapabilities& terminal) {
 std::string renderGiveBack(const TerminalCapabilities& terminal, TerminalSize size) {
   std::string out = terminal.normal;
   if (!terminal.utf8) out += terminal.lineDrawingOff;
-  out += terminfoFill(terminal.address, std::max(size.rows - 1, 0), 0);
+  int bottomRow = std::clamp(size.rows, 1, videoRows) - 1;
+  out += terminal.cellAddresses[bottomRow * videoColumns];
   out += terminal.showCursor;
   out += terminal.leaveScreen;
   out += terminal.carriageReturn;
-  return out;
-}
-
-// --- Parameters ---
-
-namespace {
-
-// Where a skipped part of a conditional ends: after the %e of its own level
-// (when elseToo) or after its %;.
-std::size_t skipConditional(std::string_view pattern, std::size_t at, bool elseToo) {
-  int depth = 0;
-  for (; at + 1 < pattern.size(); ++at) {
-    if (pattern[at] != '%') continue;
-    char code = pattern[++at];
-    if (code == '?') {
-      ++depth;
-    } else if (code == ';') {
-      if (depth-- == 0) return at;
-    } else if (code == 'e' && depth == 0 && elseToo) {
-      return at;
-    }
-  }
-  return pattern.size();
-}
-
-int applyOperator(char code, int a, int b) {
-  switch (code) {
-    case '+':
-      return a + b;
-    case '-':
-      return a - b;
-    case '*':
-      return a * b;
-    case '/':
-      return b != 0 ? a / b : 0;
-    case 'm':
-      return b != 0 ? a % b : 0;
-    case '&':
-      return a & b;
-    case '|':
-      return a | b;
-    case '^':
-      return a ^ b;
-    case '=':
-      return a == b;
-    case '<':
-      return a < b;
-    case '>':
-      return a > b;
-    case 'A':
-      return a && b;
-    case 'O':
-      return a || b;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
-std::string terminfoFill(std::string_view pattern, int first, int second) {
-  std::array<int, 9> parameters{first, second};
-  std::array<int, 52> variables{};  // a to z, then A to Z
-  std::array<int, 16> stack{};
-  int depth = 0;
-  auto push = [&](int value) {
-    if (depth < static_cast<int>(stack.size())) stack[depth++] = value;
-  };
-  auto pop = [&] { return depth > 0 ? stack[--depth] : 0; };
-  std::size_t at = 0;
-  auto next = [&] { return ++at < pattern.size() ? pattern[at] : '\0'; };
-  auto variable = [&](char name) -> int& {
-    if (name >= 'a' && name <= 'z') return variables[name - 'a'];
-    return variables[name >= 'A' && name <= 'Z' ? name - 'A' + 26 : 0];
-  };
-  std::string out;
-  for (; at < pattern.size(); ++at) {
-    if (pattern[at] != '%' || at + 1 >= pattern.size()) {
-      out += pattern[at];
-      continue;
-    }
-    char code = pattern[++at];
-    switch (code) {
-      case '%':
-        out += '%';
-        break;
-      case 'i':
-        ++parameters[0], ++parameters[1];
-        break;
-      case 'p': {
-        int index = next() - '1';
-        push(index >= 0 && index < 9 ? parameters[index] : 0);
-        break;
-      }
-      case 'P':
-        variable(next()) = pop();
-        break;
-      case 'g':
-        push(variable(next()));
-        break;
-      case '\'':
-        push(static_cast<unsigned char>(next()));
-        next();  // the closing quote
-        break;
-      case '{': {
-        int value = 0;
-        while (++at < pattern.size() && pattern[at] != '}') value = value * 10 + pattern[at] - '0';
-        push(value);
-        break;
-      }
-      case 'c': {
-        // A NUL cannot be sent in a string: 80h, which a 7-bit terminal takes for it.
-        int character = pop();
-        out += character != 0 ? static_cast<char>(character) : '\x80';
-        break;
-      }
-      case '!':
-        push(!pop());
-        break;
-      case '~':
-        push(~pop());
-        break;
-      case '?':
-      case ';':
-        break;
-      case 't':
-        if (pop() == 0) at = skipConditional(pattern, at + 1, true);
-        break;
-      case 'e':
-        at = skipConditional(pattern, at + 1, false);
-        break;
-      default:
-        if (std::strchr("+-*/m&|^=<>AO", code) != nullptr) {
-          int b = pop();
-          push(applyOperator(code, pop(), b));
-          break;
-        }
-        // %[:flags][width][.precision]d, o, x or X
-        std::size_t start = at;
-        if (pattern[at] == ':') ++at;
-        while (at < pattern.size() && std::strchr("-+# 0123456789.", pattern[at])) ++at;
-        if (at < pattern.size() && std::strchr("doxX", pattern[at])) {
-          std::string format = "%" + std::string(pattern.substr(start, at + 1 - start));
-          if (format[1] == ':') format.erase(1, 1);
-          char number[32];
-          std::snprintf(number, sizeof number, format.c_str(), pop());
-          out += number;
-        }
-        break;
-    }
-  }
   return out;
 }

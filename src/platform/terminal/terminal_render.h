@@ -12,7 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
+
+#include "platform/video.h"
 
 // What a terminal can do, from its terminfo entry: the control strings with
 // their padding taken out, empty where the terminal has none.
@@ -35,9 +36,10 @@ struct TerminalCapabilities {
   // The terminal's character for each VT100 line-drawing character (acsc), 0
   // where it has none.
   std::array<char, 128> lineDrawing{};
-  // Parameterised, as the entry holds them (see terminfoFill).
-  std::string address;            // cup: row, column
-  std::string columnAddress;      // hpa: column
+  // The cursor addresses, filled in: of every cell, row after row (cup), and
+  // of every column on the cursor's row (hpa; empty where there is none).
+  std::array<std::string, videoRows * videoColumns> cellAddresses;
+  std::array<std::string, videoColumns> columnAddresses;
   bool autoMargins = false;       // am: writing the last column moves the cursor on
   bool wrapPending = false;       // xenl: ... only once the next character comes
   bool moveInAttributes = false;  // msgr: moving the cursor keeps the attributes
@@ -57,6 +59,9 @@ struct TerminalSize {
   int rows = 0, columns = 0;
 };
 
+// The image as a terminal of that size shows it: a cursor outside the cells
+// it covers is hidden.
+ScreenImage shownAs(ScreenImage image, TerminalSize size);
 // The bytes that turn what is shown into what is wanted; empty when they
 // look the same.
 std::string renderFrame(const TerminalCapabilities& terminal, const ScreenImage& shown,
@@ -66,14 +71,9 @@ std::string renderWhole(const TerminalCapabilities& terminal, const ScreenImage&
                         TerminalSize size);
 // The bytes that take the screen: the alternate screen, line drawing made ready.
 std::string renderTake(const TerminalCapabilities& terminal);
-// The bytes that give the screen back: attributes off, the cursor shown on the
-// bottom row, the normal screen back.
+// The bytes that give the screen back: attributes off, the cursor shown at the
+// start of the bottom row the cells cover, the normal screen back.
 std::string renderGiveBack(const TerminalCapabilities& terminal, TerminalSize size);
-
-// A parameterised terminfo string with its parameters filled in, as tiparm
-// would: terminfo's small stack language (%p1, %i, %d, %c, %+, %{..},
-// %?..%t..%e..%;, ...).
-std::string terminfoFill(std::string_view pattern, int first, int second = 0);
 
 // The capabilities of the terminal named (terminal_terminfo.cpp), utf8 left
 // as it is. False when terminfo has no such entry, or when the terminal

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/terminal/terminal_render.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -35,10 +36,33 @@ std::string withoutPadding(std::string_view text) {
   return out;
 }
 
-std::string stringOf(const char* name) {
+const char* stringOrNull(const char* name) {
   const char* text = tigetstr(name);
-  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return {};
-  return withoutPadding(text);
+  return text == nullptr || text == reinterpret_cast<const char*>(-1) ? nullptr : text;
+}
+
+std::string stringOf(const char* name) {
+  const char* text = stringOrNull(name);
+  return text != nullptr ? withoutPadding(text) : std::string();
+}
+
+// Every address the renderer can ask for, filled in once: a few thousand
+// short strings, a quarter of a millisecond at start.
+bool readAddresses(TerminalCapabilities& terminal) {
+  const char* address = stringOrNull("cup");
+  if (address == nullptr) return false;
+  for (int row = 0; row < videoRows; ++row) {
+    for (int column = 0; column < videoColumns; ++column) {
+      terminal.cellAddresses[row * videoColumns + column] =
+          withoutPadding(tiparm(address, row, column));
+    }
+  }
+  if (const char* columnAddress = stringOrNull("hpa")) {
+    for (int column = 0; column < videoColumns; ++column) {
+      terminal.columnAddresses[column] = withoutPadding(tiparm(columnAddress, column));
+    }
+  }
+  return true;
 }
 
 int numberOrZero(const char* name) {
@@ -80,15 +104,14 @@ bool terminfoRead(const char* name, TerminalCapabilities& terminal) {
   terminal.blink = stringOf("blink");
   terminal.standout = stringOf("smso");
   readLineDrawing(terminal);
-  terminal.address = stringOf("cup");
-  terminal.columnAddress = stringOf("hpa");
+  bool addressed = readAddresses(terminal);
   terminal.autoMargins = tigetflag("am") > 0;
   terminal.wrapPending = tigetflag("xenl") > 0;
   terminal.moveInAttributes = tigetflag("msgr") > 0;
   terminal.rows = numberOrZero("lines");
   terminal.columns = numberOrZero("cols");
   del_curterm(cur_term);
-  return !terminal.address.empty() && !terminal.clearScreen.empty();
+  return addressed && !terminal.clearScreen.empty();
 }
 
 // The locale is set only for the question: the game's own character tests
