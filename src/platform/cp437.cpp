@@ -2,6 +2,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -28,6 +29,46 @@ constexpr std::array<char32_t, 256> cp437Glyphs = {
     U'\u00A0',
 };
 
+// One printable ASCII character a byte: 00h to 1Fh, then 7Fh to FFh (the
+// bytes from 20h to 7Eh are themselves). The game's own glyphs read well:
+// the start lights o and @, the big digits of #, the cursor mark ^ under
+// the next character.
+constexpr std::string_view controlStandIns = " o@v+**.*o#mfdd*><|!PS_|^v><L-^v";
+constexpr std::string_view highStandIns =
+    "^"
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--%%!<>"
+    ":%#|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#^[]~"
+    "aBGpSsutFTOd8fen"
+    "=+><()/~o..Vn2# ";
+static_assert(controlStandIns.size() == 0x20 && highStandIns.size() == 0x81);
+
+// The VT100 line-drawing character for each glyph it can draw: double lines
+// drawn single, every shade as the checkerboard.
+struct LineDrawing {
+  std::uint8_t byte;
+  char vt100;
+};
+constexpr LineDrawing lineDrawings[] = {
+    {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'a'}, {0xDB, '0'},                            // shades, block
+    {0xB3, 'x'}, {0xBA, 'x'}, {0xC4, 'q'}, {0xCD, 'q'},                            // lines
+    {0xDA, 'l'}, {0xC9, 'l'}, {0xD5, 'l'}, {0xD6, 'l'},                            // top left
+    {0xBF, 'k'}, {0xBB, 'k'}, {0xB8, 'k'}, {0xB7, 'k'},                            // top right
+    {0xC0, 'm'}, {0xC8, 'm'}, {0xD4, 'm'}, {0xD3, 'm'},                            // bottom left
+    {0xD9, 'j'}, {0xBC, 'j'}, {0xBE, 'j'}, {0xBD, 'j'},                            // bottom right
+    {0xC3, 't'}, {0xCC, 't'}, {0xC6, 't'}, {0xC7, 't'},                            // tee right
+    {0xB4, 'u'}, {0xB9, 'u'}, {0xB5, 'u'}, {0xB6, 'u'},                            // tee left
+    {0xC2, 'w'}, {0xCB, 'w'}, {0xD1, 'w'}, {0xD2, 'w'},                            // tee down
+    {0xC1, 'v'}, {0xCA, 'v'}, {0xCF, 'v'}, {0xD0, 'v'},                            // tee up
+    {0xC5, 'n'}, {0xCE, 'n'}, {0xD8, 'n'}, {0xD7, 'n'},                            // cross
+    {0x04, '`'}, {0xF8, 'f'}, {0xF1, 'g'}, {0xF3, 'y'}, {0xF2, 'z'}, {0xE3, '{'},  // symbols
+    {0x9C, '}'}, {0x07, '~'}, {0xF9, '~'}, {0xFA, '~'},                            // more
+    {0x1A, '+'}, {0x1B, ','}, {0x18, '-'}, {0x19, '.'},                            // arrows
+};
+
 }  // namespace
 
 char32_t cp437ToUnicode(std::uint8_t byte) {
@@ -40,6 +81,19 @@ int unicodeToCp437(char32_t character) {
     if (cp437Glyphs[byte] == character) return byte;
   }
   return -1;
+}
+
+char cp437LineDrawing(std::uint8_t byte) {
+  for (const LineDrawing& drawing : lineDrawings) {
+    if (drawing.byte == byte) return drawing.vt100;
+  }
+  return 0;
+}
+
+char cp437AsciiStandIn(std::uint8_t byte) {
+  if (byte < 0x20) return controlStandIns[byte];
+  if (byte < 0x7F) return static_cast<char>(byte);
+  return highStandIns[byte - 0x7F];
 }
 
 void appendUtf8(std::string& out, char32_t character) {

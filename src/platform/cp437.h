@@ -19,6 +19,14 @@ int unicodeToCp437(char32_t character);
 // Appends the UTF-8 form of a character.
 void appendUtf8(std::string& out, char32_t character);
 
+// For a terminal that cannot show Unicode (a locale whose codeset is not
+// UTF-8), one column per glyph: the VT100 line-drawing character that draws
+// the glyph (terminfo's acsc names them), or 0 when none does ...
+char cp437LineDrawing(std::uint8_t byte);
+// ... and a printable ASCII character that stands in for it (00h and FFh a
+// blank, every byte from 20h to 7Eh itself).
+char cp437AsciiStandIn(std::uint8_t byte);
+
 // A code page 437 text as UTF-8 for a terminal's standard output: bytes
 // below 80h stay as they are (line ends stay line ends), the rest become their
 // glyphs.

@@ -14,72 +14,28 @@
 #include <string>
 #include <string_view>
 
-// terminal_terminfo.cpp
-// The control strings of the terminal named by TERM, padding taken out;
-// empty where the terminal has none.
-struct TerminalControls {
-  std::string enterScreen;  // the alternate screen
-  std::string leaveScreen;
-  std::string clearScreen;  // every cell blank, the cursor home
-  std::string clearToEnd;   // blank from the cursor to the end of its row
-  std::string hideCursor;
-  std::string showCursor;
-  std::string normal;  // every attribute off
-  std::string reverse;
-  std::string blink;
-  std::string bold;
-  std::string invisible;
-  std::string carriageReturn;
-  std::string cursorLeft;         // one column to the left
-  std::string cursorDown;         // one row down (a line feed on most)
-  bool autoMargins = false;       // writing the last column moves the cursor on
-  bool wrapPending = false;       // ... only once the next character comes
-  bool moveInAttributes = false;  // moving the cursor keeps the attributes
-  int rows = 0, columns = 0;      // the size the entry gives, 0 when none
-};
-// Reads the terminfo entry of TERM. False when there is none, or when the
-// terminal cannot place its cursor or clear its screen.
-bool terminfoLoad(TerminalControls& controls);
-enum class TerminalMotion {
-  address,   // to row first, column second
-  toColumn,  // to column first, on the same row
-  toRow,     // to row first, in the same column
-  right,     // first columns to the right
-  left,      // first columns to the left
-};
-// The motion with its parameters filled in, empty when the terminal has no
-// such motion. It stays valid until the same kind of motion is asked for
-// again with other parameters.
-std::string_view terminfoMotion(TerminalMotion motion, int first, int second = 0);
-
 // terminal_draw.cpp
-// Drawing on the terminal. It keeps what the terminal shows, so only what
-// changed is sent; everything drawn waits for drawSend, which sends it in one
-// write.
-// Learns the terminal named by TERM; false when it cannot be drawn on.
+// Drawing on the terminal named by TERM (the renderer itself is
+// terminal_render.h). It keeps what the terminal shows, so only what changed
+// is sent; everything drawn waits for drawSend, which sends it in one write.
+// Learns the terminal; false when TERM is not set or cannot be drawn on.
 bool drawLoad();
 // The size its terminfo entry gives, 0 when none.
 int drawEntryRows();
 int drawEntryColumns();
 // The terminal's size now; the cells cover its top left.
 void drawSetSize(int rows, int columns);
-// Takes the alternate screen, the cursor hidden.
-void drawEnterScreen();
-// Every cell blank, attributes off.
-void drawClear();
-// The cells taken as what the terminal shows (right after drawClear, when
-// they are blank too).
-void drawTakeAsShown(const std::uint8_t* cells);
-// Draws the cells (videoBytes of them) that look different from what the
-// terminal shows, then shows the cursor at the cell or hides it. Nothing
-// when nothing changed.
+// Takes the alternate screen.
+void drawTake();
+// Draws the cells (videoBytes of them) whole, whatever the terminal showed,
+// and the cursor at the cell or hidden.
+void drawWhole(const std::uint8_t* cells, bool cursorShown, int cursorRow, int cursorColumn);
+// Draws only the cells that look different from what the terminal shows,
+// and the cursor. Nothing when nothing changed.
 void drawCells(const std::uint8_t* cells, bool cursorShown, int cursorRow, int cursorColumn);
-// Plain text from the start of the row, cut at the terminal's width.
-void drawLine(int row, std::string_view text);
-// Hides the cursor; the next drawCells sets it again whatever it was.
-void drawHideCursor();
-// Attributes off, the cursor shown on the bottom row, the normal screen back.
-void drawLeaveScreen();
+// The bytes that give the screen back (attributes off, the cursor shown on
+// the bottom row, the normal screen back), for the terminal's size now.
+std::string drawGiveBack();
 // Sends what was drawn.
 void drawSend();
 

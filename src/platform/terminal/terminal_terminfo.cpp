@@ -1,60 +1,28 @@
-// What the terminal named by TERM can do, from its terminfo entry: the
-// control strings the screen is drawn with and the motions of its cursor.
+// What a terminal can do, read once from its terminfo entry into the plain
+// record the renderer takes (terminal_render.h).
 //
-// Only the terminfo database is used (no curses screen): the screen keeps
-// its own record of what the terminal shows (terminal_video.cpp), so this
-// file only looks strings up and fills in their parameters. <term.h> turns
-// every capability name into a macro, which is why it is included here and
-// nowhere else, and the one macro that meets a name of ours is dropped.
+// Only the terminfo database is used (no curses screen). <term.h> turns every
+// capability name into a macro, which is why it is included here and nowhere
+// else, and the one macro that meets a name of ours is dropped.
 #include <term.h>
 #undef columns
+#include <langinfo.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
+#include <clocale>
+#include <cstring>
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_render.h"
 #include "platform/video.h"
 
 namespace {
 
-// The parameterised strings, as the entry holds them; null where it has none.
-struct TerminfoMotions {
-  const char* address = nullptr;        // cup: row and column
-  const char* columnAddress = nullptr;  // hpa
-  const char* rowAddress = nullptr;     // vpa
-  const char* right = nullptr;          // cuf: columns to the right
-  const char* left = nullptr;           // cub: columns to the left
-};
-TerminfoMotions motions;
-bool loaded = false;
-
-// Every motion filled in once, the first time it is asked for: drawing asks
-// for the same few again and again, and filling in a terminfo string is the
-// costly part of it. Addresses are kept for the cells, the other motions for
-// places and distances below keptParameters.
-struct FilledMotion {
-  std::uint8_t length = 0;  // 0: not filled in yet; tooLong: never kept
-  std::array<char, 15> text{};
-};
-constexpr std::uint8_t tooLong = 0xFF;
-constexpr int keptParameters = 128;
-std::array<FilledMotion, videoRows * videoColumns> filledAddresses;
-std::array<std::array<FilledMotion, keptParameters>, 4> filledMotions;  // toColumn .. left
-// A motion that is not kept, one of each kind, until that kind is asked for
-// again.
-std::array<std::string, 5> unkeptMotions;
-
-const char* stringOrNull(const char* name) {
-  const char* text = tigetstr(name);
-  return text == nullptr || text == reinterpret_cast<const char*>(-1) ? nullptr : text;
-}
-
 // A string as it is sent: the padding ("$<5>") is for terminals that needed
 // time to act, and nothing here is slow enough for it to matter.
-void appendWithoutPadding(std::string& out, std::string_view text) {
+std::string withoutPadding(std::string_view text) {
+  std::string out;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] == '$' && at + 1 < text.size() && text[at + 1] == '<') {
       std::size_t end = text.find('>', at);
@@ -65,12 +33,36 @@ void appendWithoutPadding(std::string& out, std::string_view text) {
     }
     out.push_back(text[at]);
   }
+  return out;
 }
 
-std::string plainString(const char* name) {
-  std::string result;
-  if (const char* text = stringOrNull(name)) appendWithoutPadding(result, text);
-  return result;
+const char* stringOrNull(const char* name) {
+  const char* text = tigetstr(name);
+  return text == nullptr || text == reinterpret_cast<const char*>(-1) ? nullptr : text;
+}
+
+std::string stringOf(const char* name) {
+  const char* text = stringOrNull(name);
+  return text != nullptr ? withoutPadding(text) : std::string();
+}
+
+// Every address the renderer can ask for, filled in once: a few thousand
+// short strings, a quarter of a millisecond at start.
+bool readAddresses(TerminalCapabilities& terminal) {
+  const char* address = stringOrNull("cup");
+  if (address == nullptr) return false;
+  for (int row = 0; row < videoRows; ++row) {
+    for (int column = 0; column < videoColumns; ++column) {
+      terminal.cellAddresses[row * videoColumns + column] =
+          withoutPadding(tiparm(address, row, column));
+    }
+  }
+  if (const char* columnAddress = stringOrNull("hpa")) {
+    for (int column = 0; column < videoColumns; ++column) {
+      terminal.columnAddresses[column] = withoutPadding(tiparm(columnAddress, column));
+    }
+  }
+  return true;
 }
 
 int numberOrZero(const char* name) {
@@ -78,84 +70,56 @@ int numberOrZero(const char* name) {
   return value > 0 ? value : 0;
 }
 
-}  // namespace
-
-bool terminfoLoad(TerminalControls& controls) {
-  if (!loaded) {
-    int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) return false;
-    loaded = true;
+// acsc: pairs of a VT100 line-drawing character and the terminal's own.
+void readLineDrawing(TerminalCapabilities& terminal) {
+  std::string pairs = stringOf("acsc");
+  for (std::size_t at = 0; at + 1 < pairs.size(); at += 2) {
+    auto vt100 = static_cast<unsigned char>(pairs[at]);
+    if (vt100 < terminal.lineDrawing.size()) terminal.lineDrawing[vt100] = pairs[at + 1];
   }
-  motions.address = stringOrNull("cup");
-  motions.columnAddress = stringOrNull("hpa");
-  motions.rowAddress = stringOrNull("vpa");
-  motions.right = stringOrNull("cuf");
-  motions.left = stringOrNull("cub");
-  if (motions.address == nullptr) return false;
-
-  controls = TerminalControls{};
-  controls.enterScreen = plainString("smcup");
-  controls.leaveScreen = plainString("rmcup");
-  controls.clearScreen = plainString("clear");
-  controls.clearToEnd = plainString("el");
-  controls.hideCursor = plainString("civis");
-  controls.showCursor = plainString("cnorm");
-  controls.normal = plainString("sgr0");
-  controls.reverse = plainString("rev");
-  controls.blink = plainString("blink");
-  controls.bold = plainString("bold");
-  controls.invisible = plainString("invis");
-  controls.carriageReturn = plainString("cr");
-  controls.cursorLeft = plainString("cub1");
-  controls.cursorDown = plainString("cud1");
-  controls.autoMargins = tigetflag("am") > 0;
-  controls.wrapPending = tigetflag("xenl") > 0;
-  controls.moveInAttributes = tigetflag("msgr") > 0;
-  controls.rows = numberOrZero("lines");
-  controls.columns = numberOrZero("cols");
-  return !controls.clearScreen.empty();
+  terminal.lineDrawingOn = stringOf("smacs");
+  terminal.lineDrawingOff = stringOf("rmacs");
+  terminal.lineDrawingEnable = stringOf("enacs");
+  if (terminal.lineDrawingOff.empty()) terminal.lineDrawingOn.clear();
 }
 
-std::string_view terminfoMotion(TerminalMotion motion, int first, int second) {
-  const char* text = nullptr;
-  switch (motion) {
-    case TerminalMotion::address:
-      text = motions.address;
-      break;
-    case TerminalMotion::toColumn:
-      text = motions.columnAddress;
-      break;
-    case TerminalMotion::toRow:
-      text = motions.rowAddress;
-      break;
-    case TerminalMotion::right:
-      text = motions.right;
-      break;
-    case TerminalMotion::left:
-      text = motions.left;
-      break;
-  }
-  if (text == nullptr) return {};
-  FilledMotion* filled = nullptr;
-  if (motion == TerminalMotion::address) {
-    if (first >= 0 && first < videoRows && second >= 0 && second < videoColumns) {
-      filled = &filledAddresses[first * videoColumns + second];
-    }
-  } else if (first >= 0 && first < keptParameters) {
-    filled = &filledMotions[static_cast<int>(motion) - 1][first];
-  }
-  if (filled != nullptr && filled->length != 0 && filled->length != tooLong) {
-    return {filled->text.data(), filled->length};
-  }
-  std::string& unkept = unkeptMotions[static_cast<int>(motion)];
-  unkept.clear();
-  appendWithoutPadding(unkept, tiparm(text, first, second));
-  if (filled == nullptr || filled->length == tooLong) return unkept;
-  if (unkept.empty() || unkept.size() > filled->text.size()) {
-    filled->length = tooLong;
-    return unkept;
-  }
-  filled->length = static_cast<std::uint8_t>(unkept.size());
-  std::copy(unkept.begin(), unkept.end(), filled->text.begin());
-  return {filled->text.data(), filled->length};
+}  // namespace
+
+bool terminfoRead(const char* name, TerminalCapabilities& terminal) {
+  int error = 0;
+  if (setupterm(name, STDOUT_FILENO, &error) != 0) return false;
+  bool utf8 = terminal.utf8;
+  terminal = TerminalCapabilities{};
+  terminal.utf8 = utf8;
+  terminal.enterScreen = stringOf("smcup");
+  terminal.leaveScreen = stringOf("rmcup");
+  terminal.clearScreen = stringOf("clear");
+  terminal.clearToEnd = stringOf("el");
+  terminal.hideCursor = stringOf("civis");
+  terminal.showCursor = stringOf("cnorm");
+  terminal.carriageReturn = stringOf("cr");
+  terminal.normal = stringOf("sgr0");
+  terminal.bold = stringOf("bold");
+  terminal.reverse = stringOf("rev");
+  terminal.blink = stringOf("blink");
+  terminal.standout = stringOf("smso");
+  readLineDrawing(terminal);
+  bool addressed = readAddresses(terminal);
+  terminal.autoMargins = tigetflag("am") > 0;
+  terminal.wrapPending = tigetflag("xenl") > 0;
+  terminal.moveInAttributes = tigetflag("msgr") > 0;
+  terminal.rows = numberOrZero("lines");
+  terminal.columns = numberOrZero("cols");
+  del_curterm(cur_term);
+  return addressed && !terminal.clearScreen.empty();
+}
+
+// The locale is set only for the question: the game's own character tests
+// stay those of "C" whatever the user's locale says.
+bool terminalLocaleIsUtf8() {
+  std::string before = std::setlocale(LC_CTYPE, nullptr);
+  bool utf8 =
+      std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  std::setlocale(LC_CTYPE, before.c_str());
+  return utf8;
 }

@@ -2,7 +2,8 @@
 // screen, raw keys, no echo, cursor hidden) and shows the cells; any other
 // mode gives it back exactly as it was found.
 //
-// The cells are drawn by terminal_draw.cpp, which sends only what changed.
+// The cells are drawn by terminal_draw.cpp, which sends only what changed
+// (the renderer itself is terminal_render.cpp).
 // Input never goes through here (see terminal_keyboard.cpp), and the signals
 // are ours (terminal_process.cpp). Standard error goes to a log file while
 // the game owns the terminal, so nothing stray lands on the screen.
@@ -30,7 +31,6 @@ namespace {
 // The whole game fits in 41x16; a smaller terminal gets a notice instead.
 constexpr int minimumColumns = 41;
 constexpr int minimumRows = 16;
-constexpr std::uint16_t cursorHiddenBit = 0x2000;  // bit 5 of the start scan line
 
 struct TerminalScreen {
   bool set = false;
@@ -125,47 +125,62 @@ void learnSize() {
   drawSetSize(terminal.rows, terminal.columns);
 }
 
+// The notice, as cells of its own at the top left; the cursor hidden.
 void drawNotice() {
   std::string size =
       "(now " + std::to_string(terminal.columns) + "x" + std::to_string(terminal.rows) + ").";
   const std::array<std::string, 5> lines = {"Terminal too small:", "VELOX needs at least",
                                             "41 columns, 16 rows", size, "Please make it larger."};
-  for (int row = 0; row < static_cast<int>(lines.size()); ++row) drawLine(row, lines[row]);
-  drawHideCursor();
+  std::array<std::uint8_t, videoBytes> cells{};
+  for (std::size_t at = 0; at < cells.size(); at += 2) cells[at + 1] = 0x07;
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    std::string_view line = std::string_view(lines[row]).substr(0, videoColumns);
+    for (std::size_t column = 0; column < line.size(); ++column) {
+      cells[(row * videoColumns + column) * 2] = static_cast<std::uint8_t>(line[column]);
+    }
+  }
+  drawWhole(cells.data(), false, 0, 0);
 }
 
-// Sends the cells that changed, and the cursor.
-void presentCells() {
+// Draws the cells and the cursor: whole, or only what changed.
+void presentCells(bool whole) {
   int cursorColumn = videoCursorColumn();
   int cursorRow = videoCursorRow();
-  bool cursorShown = !(videoCursorShape() & cursorHiddenBit) && cursorColumn >= 0 && cursorRow >= 0;
-  drawCells(videoMemory(), cursorShown, cursorRow, cursorColumn);
-  drawSend();
+  bool cursorShown =
+      !(videoCursorShape() & videoCursorHidden) && cursorColumn >= 0 && cursorRow >= 0;
+  (whole ? drawWhole : drawCells)(videoMemory(), cursorShown, cursorRow, cursorColumn);
 }
 
 // Learns the terminal's size and draws everything again from the cells (or
 // the notice when the terminal is too small), in one write.
 void redrawWhole() {
   learnSize();
-  drawClear();
   if (terminal.tooSmall) {
     drawNotice();
-    drawSend();
   } else {
-    presentCells();
+    presentCells(true);
   }
+  drawSend();
 }
 
 // Right after the mode is set the cells are blank: the screen is only
 // cleared, so the cursor does not flash up before the program says whether
 // it wants it.
 void drawFirstScreen() {
-  drawEnterScreen();
+  drawTake();
   learnSize();
-  drawClear();
-  drawTakeAsShown(videoMemory());
-  if (terminal.tooSmall) drawNotice();
+  if (terminal.tooSmall) {
+    drawNotice();
+  } else {
+    drawWhole(videoMemory(), false, 0, 0);
+  }
   drawSend();
+}
+
+// What gives the terminal back: the keyboard mode off, attributes off, the
+// cursor shown, the normal screen back.
+std::string giveBackBytes() {
+  return std::string(terminalKeyboardModeOff()) + drawGiveBack();
 }
 
 // The terminal as the shell expects it: the normal screen, then the modes as
@@ -173,20 +188,15 @@ void drawFirstScreen() {
 void leaveTerminal() {
   if (terminal.suspended) return;
   terminalArmGiveBack(false);
-  terminalWriteAll(terminalKeyboardModeOff());
-  drawLeaveScreen();
-  drawSend();
+  terminalWriteAll(giveBackBytes());
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &terminal.found);
 }
 
-// What a fatal signal sends: the keyboard mode off, attributes off, the
-// cursor shown, the normal screen back; then the modes as found.
+// A fatal signal gives the terminal back from its handler, where nothing may
+// be composed: the bytes are prepared whenever they change (the terminal
+// taken, its keyboard mode set, its size changed).
 void prepareGiveBack() {
-  TerminalControls controls;
-  terminfoLoad(controls);
-  terminalPrepareGiveBack(std::string(terminalKeyboardModeOff()) + controls.normal +
-                              controls.showCursor + controls.leaveScreen + controls.carriageReturn,
-                          terminal.found);
+  terminalPrepareGiveBack(giveBackBytes(), terminal.found);
   terminalArmGiveBack(true);
 }
 
@@ -205,7 +215,9 @@ void takeTerminal() {
     restoreStderr();
     const char* type = std::getenv("TERM");
     writeAll(STDERR_FILENO,
-             "velox: cannot use the terminal type \"" + std::string(type ? type : "") + "\"\n");
+             type == nullptr || *type == '\0'
+                 ? std::string("velox: TERM is not set\n")
+                 : "velox: cannot use the terminal type \"" + std::string(type) + "\"\n");
     processExit(1);
   }
   terminal.program = programModes(terminal.found);
@@ -254,8 +266,10 @@ void terminalPresent() {
   if (!terminal.set) return;
   if (terminalTakeResize()) {
     redrawWhole();
+    prepareGiveBack();
   } else if (!terminal.tooSmall && !unchanged) {
-    presentCells();
+    presentCells(false);
+    drawSend();
   }
 }
 
@@ -288,8 +302,8 @@ void terminalResume() {
   bool wasGivenBack = terminal.suspended;
   terminal.suspended = false;
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &terminal.program);
-  if (wasGivenBack) drawEnterScreen();
+  if (wasGivenBack) drawTake();
   redrawWhole();
   if (wasGivenBack) terminalKeyboardModeOn();
-  terminalArmGiveBack(true);
+  prepareGiveBack();
 }
