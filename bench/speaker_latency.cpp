@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "audio/capture.h"
-#include "platform/speaker.h"
+#include "platform/speaker_service.h"
 
 namespace {
 

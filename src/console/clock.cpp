@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/clock.h"
+#include "platform/clock_service.h"
 #include "platform/idle.h"
 
 TickTimer tickTimer;

@@ -3,7 +3,7 @@
 #include "console/keyboard.h"
 
 #include "console/textscreen.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard_service.h"
 #include "platform/process.h"
 
 namespace {

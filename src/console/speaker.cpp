@@ -2,7 +2,7 @@
 // takes the place of the timer and gate ports.
 #include "console/speaker.h"
 
-#include "platform/speaker.h"
+#include "platform/speaker_service.h"
 
 void speakerTone(std::uint16_t divisor) {
   speakerSetDivisor(divisor);

@@ -1,5 +1,5 @@
 // The keyboard decoder: the bytes a terminal sends for each key turned into
-// the key codes of the old keyboard service (see keyboard.h).
+// the key codes of the old keyboard service (see keyboard_service.h).
 //
 // Printable characters come as their code page 437 byte (UTF-8 decoded; a
 // character with no such byte still counts as a key and comes as the

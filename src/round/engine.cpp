@@ -17,7 +17,7 @@
 #include "console/keyboard.h"
 #include "console/textscreen.h"
 #include "data/pool.h"
-#include "platform/clock.h"
+#include "platform/clock_service.h"
 #include "round/round.h"
 #include "round/roundstate.h"
 #include "round/titles.h"

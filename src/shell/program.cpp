@@ -6,7 +6,7 @@
 #include "console/textscreen.h"
 #include "members/memberfile.h"
 #include "platform/process.h"
-#include "platform/speaker.h"
+#include "platform/speaker_service.h"
 #include "round/roundstate.h"
 #include "shell/commandline.h"
 #include "shell/random.h"

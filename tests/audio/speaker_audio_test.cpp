@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "audio/capture.h"
-#include "platform/speaker.h"
+#include "platform/speaker_service.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "audio/capture.h"
-#include "platform/speaker.h"
+#include "platform/speaker_service.h"
 #include "platform/terminal/terminal.h"
 
 namespace {

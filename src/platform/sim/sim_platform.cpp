@@ -6,10 +6,10 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/clock.h"
+#include "platform/clock_service.h"
 #include "platform/console_stream.h"
 #include "platform/idle.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard_service.h"
 #include "platform/process.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_speaker.h"

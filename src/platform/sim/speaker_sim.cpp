@@ -6,7 +6,7 @@
 
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_speaker.h"
-#include "platform/speaker.h"
+#include "platform/speaker_service.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/speaker.h"
+#include "platform/speaker_service.h"
 #include "platform/squarewave.h"
 #include "platform/terminal/terminal.h"
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "platform/clock.h"
+#include "platform/clock_service.h"
 #include "platform/idle.h"
 #include "platform/terminal/terminal.h"
 

@@ -24,7 +24,7 @@
 #include <string_view>
 
 #include "platform/idle.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard_service.h"
 #include "platform/keydecoder.h"
 #include "platform/process.h"
 #include "platform/terminal/terminal.h"

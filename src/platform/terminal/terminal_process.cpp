@@ -25,7 +25,7 @@
 
 #include "platform/console_stream.h"
 #include "platform/process.h"
-#include "platform/speaker.h"
+#include "platform/speaker_service.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
