@@ -4,7 +4,7 @@
 # new member, types the start of the first line with one miss, and the top
 # left 41x16 of the pane (all the game draws) is captured.
 #
-#   sh tools/capture-round.sh [BINARY] > docs/round.txt
+#   sh tools/capture-round.sh [BINARY]     (prints it; paste it into the README)
 binary=$(realpath "${1:-build/velox}") || exit 1
 command -v tmux >/dev/null 2>&1 || { echo "capture-round: needs tmux" >&2; exit 1; }
 work=$(mktemp -d) || exit 1
