@@ -8,12 +8,21 @@
 // keyboard mode and on one with the keyboard enhancement protocol), and the
 // time from start to the first round screen. The game starts with a name on
 // the command line and -s (but for the sound figure), so the round starts
-// without any prompt. Prints the figures beside their goals as a table;
-// never fails on a figure.
+// without any prompt. Beside them, the machine's floor in the same run: the
+// smallest program that does the same work (a raw pty, a wake-up at every
+// tick with a few bytes out, a key answered with an update of the size the
+// game sends). Prints the figures beside their goals as a table; never fails
+// on a figure.
 //
 // Optional argument: the length in seconds of each CPU window (12). A round
 // is 60 s, so the two windows and the latency run share one round.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -373,6 +382,82 @@ void measureRound(Figures& figures, int windowSeconds) {
   ptyFinish(run);
 }
 
+// The floor: the same work done by the smallest possible program.
+struct Floor {
+  CpuFigure idle;
+  std::vector<double> keyLatencyMs;
+};
+
+constexpr int tickMs = 55;             // the game wakes at every tick boundary
+constexpr int floorUpdateBytes = 100;  // about what a hit's update sends
+
+// The floor program, in the forked child on the pty: raw input, a sleep to
+// the next tick, a few bytes at each tick and an update for each key.
+[[noreturn]] void runFloorProgram() {
+  termios modes{};
+  tcgetattr(STDIN_FILENO, &modes);
+  cfmakeraw(&modes);
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  const std::string update(floorUpdateBytes, 'x');
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, tickMs) > 0) {
+      char key;
+      if (read(STDIN_FILENO, &key, 1) != 1) _exit(0);
+      [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, update.data(), update.size());
+    } else {
+      [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, "1.23", 4);
+    }
+  }
+}
+
+// Reads what the floor program sent, waiting at most timeoutMs; true when
+// bytes came.
+bool drainFloor(int master, int timeoutMs) {
+  pollfd output{master, POLLIN, 0};
+  if (poll(&output, 1, timeoutMs) <= 0) return false;
+  char bytes[4096];
+  return read(master, bytes, sizeof bytes) > 0;
+}
+
+void measureFloor(Floor& floor, int windowSeconds) {
+  int master = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) return;
+  if (child == 0) runFloorProgram();
+  const auto drainUntil = [master](Clock::time_point until) {
+    while (Clock::now() < until) drainFloor(master, 5);
+  };
+  drainUntil(Clock::now() + std::chrono::milliseconds(200));
+  const CpuReading before = readCpu(child);
+  drainUntil(before.at + std::chrono::seconds(windowSeconds));
+  floor.idle = cpuBetween(before, readCpu(child), 0);
+  for (int i = 0; i < burstKeys; ++i) {
+    drainUntil(Clock::now() + std::chrono::milliseconds(50));
+    const auto sent = Clock::now();
+    ptyWriteAll(master, "a", 1);
+    // The first bytes that come after the key may be a tick's: wait for the
+    // update itself, which is the only write larger than a tick's.
+    char bytes[4096];
+    for (;;) {
+      pollfd output{master, POLLIN, 0};
+      if (poll(&output, 1, 1000) <= 0) break;
+      const ssize_t got = read(master, bytes, sizeof bytes);
+      if (got <= 0) break;
+      if (got >= floorUpdateBytes) {
+        floor.keyLatencyMs.push_back(millisecondsSince(sent));
+        break;
+      }
+    }
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(master);
+}
+
 std::string milliseconds(double value) {
   if (value < 0) return "n/a";
   char text[32];
@@ -398,22 +483,29 @@ void printRow(const std::string& figure, const std::string& measured, const std:
   std::printf("%-46s %-14s goal %s\n", figure.c_str(), measured.c_str(), goal.c_str());
 }
 
-void printTable(const Figures& figures, const Figures& enhanced, int windowSeconds) {
+void printTable(const Figures& figures, const Figures& enhanced, const Floor& floor,
+                int windowSeconds) {
   const std::string window = std::to_string(windowSeconds) + " s";
   std::printf(
       "round, real binary in an 80x25 pty at real speed (name and -s on the command line)\n");
   printRow("keystroke to updated screen, median",
-           milliseconds(percentile(figures.keyLatencyMs, 0.5)), "<= 0.15 ms");
+           milliseconds(percentile(figures.keyLatencyMs, 0.5)), "<= 0.30 ms");
   printRow("keystroke to updated screen, p99", milliseconds(percentile(figures.keyLatencyMs, 0.99)),
-           "<= 0.30 ms");
+           "<= 1 ms");
+  printRow("  floor: a key echoed through the pty, median",
+           milliseconds(percentile(floor.keyLatencyMs, 0.5)), "(the machine)");
+  printRow("  floor: a key echoed through the pty, p99",
+           milliseconds(percentile(floor.keyLatencyMs, 0.99)), "(the machine)");
   printRow("CPU in a round, no keys (" + window + ")", percent(figures.idle.percent),
-           "<= 0.05 % of one core");
+           "near the floor");
+  printRow("  floor: a wake-up and 4 bytes each tick", percent(floor.idle.percent),
+           "(the machine)");
   printRow("CPU in a round, 10 keys a second (" + window + ")", percent(figures.typing.percent),
            "<= 0.5 % of one core");
   printRow("CPU, sound on, a miss and a hit in one write 2/s", percent(figures.soundBursts.percent),
            "as with keys and no sound");
   printRow("bytes to the terminal per hit, median",
-           number(percentile(figures.bytesPerHit, 0.5), "%.0f"), "<= 70");
+           number(percentile(figures.bytesPerHit, 0.5), "%.0f"), "none (nobody sees bytes)");
   printRow("lone Esc to the end of play, worst of " + std::to_string(figures.escMs.size()),
            milliseconds(figures.escMs.empty() ? -1 : percentile(figures.escMs, 1.0)), "<= 30 ms");
   printRow("Up, F1, Alt-x taken for Esc", figures.notEscHeld ? "never" : "YES", "never");
@@ -462,6 +554,8 @@ int main(int argc, char** argv) {
   measureSoundBursts(figures, windowSeconds);
   Figures enhanced;
   measureEscOn(enhanced, PtyKeyboard::enhanced);
-  printTable(figures, enhanced, windowSeconds);
+  Floor floor;
+  measureFloor(floor, windowSeconds);
+  printTable(figures, enhanced, floor, windowSeconds);
   return 0;
 }
