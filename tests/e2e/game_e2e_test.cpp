@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "e2e/game_driver.h"
+#include "e2e/pty_test.h"
 
 namespace {
 
@@ -57,10 +58,8 @@ std::string expectedRecord() {
   return record;
 }
 
-class GameEndToEnd : public ::testing::Test {
+class GameEndToEnd : public PtyTest {
  protected:
-  void TearDown() override { ptyFinish(run); }
-
   bool waitForRow(int row, std::string_view text, int timeoutMs = 5000) {
     return ptyWaitFor(
         run, [&] { return ptyRowHas(run, row, text); }, timeoutMs);
@@ -91,8 +90,6 @@ class GameEndToEnd : public ::testing::Test {
     const auto start = std::chrono::steady_clock::now();
     while (ptyMillisecondsSince(start) < milliseconds) ptyPump(run, 5);
   }
-
-  PtyRun run;
 };
 
 TEST_F(GameEndToEnd, NewMemberPlaysOneRoundAndSeesTheRanking) {
@@ -101,7 +98,8 @@ TEST_F(GameEndToEnd, NewMemberPlaysOneRoundAndSeesTheRanking) {
   PtyOptions options;
   options.arguments = {"-s"};
   options.environment = fakedClock(faketime, fakeStart, clockSpeed);
-  ASSERT_TRUE(ptyStart(run, options));
+  start(options);
+  if (HasFatalFailure()) return;
 
   ASSERT_TRUE(waitForRow(9, "Your Name?")) << ptyScreenText(run);
   ptyType(run, "newbie");
@@ -138,11 +136,9 @@ TEST_F(GameEndToEnd, NewMemberPlaysOneRoundAndSeesTheRanking) {
   const std::string report = fileBytes(run.directory + "/velox.rnk");
 
   ptyType(run, " ");
-  ASSERT_TRUE(ptyWaitExit(run)) << ptyScreenText(run);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ptyModes(run), run.modesAtStart) << "the terminal's modes as found";
-  EXPECT_FALSE(run.altScreen);
-  EXPECT_TRUE(run.cursorVisible);
+  expectEndWith(0);
+  if (HasFatalFailure()) return;
+  expectTerminalAsFound();
 
   EXPECT_EQ(mem, expectedRecord());
   const std::string memberLine = std::string(" 1") + " " + "  37.00" + "  " + "NEWBIE  " + "  " +

@@ -7,10 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e/game_driver.h"
+#include "e2e/pty_test.h"
 
 namespace {
-
-constexpr const char* alternateScreenOff = "\x1b[?1049l";
 
 struct Kind {
   const char* name;
@@ -20,12 +19,8 @@ const std::vector<Kind> kinds = {{"enhancement protocol", PtyKeyboard::enhanced}
                                  {"modifyOtherKeys", PtyKeyboard::otherKeys},
                                  {"neither", PtyKeyboard::none}};
 
-class KeyboardEndToEnd : public ::testing::Test {
+class KeyboardEndToEnd : public PtyTest {
  protected:
-  void TearDown() override { ptyFinish(run); }
-
-  void start(PtyOptions options) { ASSERT_TRUE(ptyStart(run, options)); }
-
   void restart(PtyOptions options) {
     ptyFinish(run);
     run = PtyRun{};
@@ -35,16 +30,9 @@ class KeyboardEndToEnd : public ::testing::Test {
   bool showsNamePrompt() { return ptyRowHas(run, 9, "Your Name?"); }
   bool showsConfirmation() { return ptyRowHas(run, 13, "OK? (Yes/No/Quit)"); }
 
-  void expectEndWith(int code) {
-    ASSERT_TRUE(ptyWaitExit(run)) << ptyScreenText(run);
-    EXPECT_EQ(run.exitCode, code);
-  }
-
+  // The keyboard mode given back as well.
   void expectTerminalAsFound() {
-    EXPECT_EQ(ptyModes(run), run.modesAtStart);
-    EXPECT_FALSE(run.altScreen);
-    EXPECT_TRUE(run.cursorVisible);
-    EXPECT_NE(run.output.find(alternateScreenOff), std::string::npos);
+    PtyTest::expectTerminalAsFound();
     EXPECT_TRUE(ptyKeyboardAsFound(run));
   }
 
@@ -55,8 +43,6 @@ class KeyboardEndToEnd : public ::testing::Test {
               keyboard == PtyKeyboard::enhanced ? std::vector<int>{1} : std::vector<int>{});
     EXPECT_EQ(run.modifyOtherKeys, keyboard == PtyKeyboard::otherKeys ? 2 : 0);
   }
-
-  PtyRun run;
 };
 
 TEST_F(KeyboardEndToEnd, EscAndAltKeysAreToldApartWhereTheTerminalCan) {

@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "e2e/game_driver.h"
+#include "support/member_records.h"
 
 namespace {
 
@@ -33,67 +34,6 @@ int trialsOr(int fallback) {
 std::string fileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// The fields of a 42-byte record that these tests look at.
-struct StoredMember {
-  std::string name;
-  int games = 0, totalHits = 0, best = 0, lastScore = 0, previousScore = 0;
-  double recent = 0;
-};
-
-int littleEndianAt(const std::string& bytes, std::size_t at, int size) {
-  std::uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-  return size == 2 ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
-}
-
-double real48At(const std::string& bytes, std::size_t at) {
-  const int exponent = static_cast<std::uint8_t>(bytes[at]);
-  if (exponent == 0) return 0;
-  std::uint64_t bits = 0;
-  for (int i = 5; i >= 1; --i) bits = bits << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-  const double fraction = static_cast<double>(bits & ((std::uint64_t{1} << 39) - 1));
-  const double value = std::ldexp(1 + std::ldexp(fraction, -39), exponent - 129);
-  return (bits >> 39) != 0 ? -value : value;
-}
-
-std::vector<StoredMember> storedMembers(const std::string& bytes) {
-  std::vector<StoredMember> members;
-  for (std::size_t at = 0; at + 42 <= bytes.size(); at += 42) {
-    StoredMember m;
-    m.name = bytes.substr(at + 1, std::min<std::size_t>(8, static_cast<std::uint8_t>(bytes[at])));
-    m.games = littleEndianAt(bytes, at + 20, 2);
-    m.totalHits = littleEndianAt(bytes, at + 22, 4);
-    m.best = littleEndianAt(bytes, at + 30, 2);
-    m.recent = real48At(bytes, at + 32);
-    m.lastScore = littleEndianAt(bytes, at + 38, 2);
-    m.previousScore = littleEndianAt(bytes, at + 40, 2);
-    members.push_back(m);
-  }
-  return members;
-}
-
-// A record as the game writes it: name, date, games, hits, misses 0, best,
-// recent 0, last and previous score.
-std::string recordBytes(const std::string& name, int games, int hits, int best, int last,
-                        int previous) {
-  std::string r;
-  r += static_cast<char>(8);
-  r += (name + "        ").substr(0, 8);
-  r += static_cast<char>(10);
-  r += "2026-12- 1";
-  auto add = [&r](std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) r += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  add(games, 2);
-  add(hits, 4);
-  add(0, 4);
-  add(best, 2);
-  r += std::string(6, '\0');
-  add(last, 2);
-  add(previous, 2);
-  return r;
 }
 
 // One game process of a trial and where its player has got to.
@@ -324,12 +264,12 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
     playTogether(names, hits);
     if (HasFatalFailure()) return;
     for (const Folder& folder : folders) {
-      const std::vector<StoredMember> stored = storedMembers(folder.memberFile());
+      const std::vector<MemberRecord> stored = membersIn(folder.memberFile());
       bool right = stored.size() == names.size();
       for (int i = 0; i < players; ++i) {
         EXPECT_EQ(folder.sessions[i].run.exitCode, 0) << names[i] << " in " << folder.directory;
         int copies = 0;
-        for (const StoredMember& m : stored) {
+        for (const MemberRecord& m : stored) {
           if (m.name != (names[i] + "        ").substr(0, 8)) continue;
           ++copies;
           right = right && m.games == 1 && m.totalHits == hits[i] && m.best == hits[i] &&
@@ -357,7 +297,7 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
     // Five games so far, last score 30, previous 0.
     newFolders([](const std::string& directory) {
       std::ofstream(directory + "/velox.mem", std::ios::binary)
-          << recordBytes("ANN", 0, 0, 0, 0, 0) << recordBytes("SAME", 5, 100, 30, 30, 0);
+          << memberBytes({member("ANN     "), member("SAME    ", 5, 100, 0, 30, 0, 30, 0)});
     });
     playTogether(std::vector<std::string>(players, "same"), std::vector<int>(players, score));
     if (HasFatalFailure()) return;
@@ -371,7 +311,7 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
       const double recent = played == 1   ? (score + 30) / 3.0
                             : played == 2 ? (2 * score + 30) / 3.0
                                           : score;
-      const std::vector<StoredMember> stored = storedMembers(folder.memberFile());
+      const std::vector<MemberRecord> stored = membersIn(folder.memberFile());
       const bool right = stored.size() == 2 && played >= 1 && stored[1].games == 5 + played &&
                          stored[1].totalHits == 100 + score * played &&
                          std::fabs(stored[1].recent - recent) < 1e-9 &&

@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e/pty_harness.h"
+#include "e2e/pty_test.h"
 
 namespace {
-
-constexpr const char* alternateScreenOn = "\x1b[?1049h";
-constexpr const char* alternateScreenOff = "\x1b[?1049l";
 
 std::size_t countOf(const std::string& text, std::string_view part) {
   std::size_t count = 0;
@@ -17,12 +15,8 @@ std::size_t countOf(const std::string& text, std::string_view part) {
   return count;
 }
 
-class TerminalEndToEnd : public ::testing::Test {
+class TerminalEndToEnd : public PtyTest {
  protected:
-  void TearDown() override { ptyFinish(run); }
-
-  void start(const PtyOptions& options = {}) { ASSERT_TRUE(ptyStart(run, options)); }
-
   void waitForNamePrompt() {
     ASSERT_TRUE(ptyWaitFor(run, [this] { return ptyRowHas(run, 9, "Your Name?"); }))
         << ptyScreenText(run);
@@ -34,20 +28,6 @@ class TerminalEndToEnd : public ::testing::Test {
     ASSERT_TRUE(ptyWaitFor(run, [this] { return ptyRowHas(run, 13, "OK? (Yes/No/Quit)"); }))
         << ptyScreenText(run);
   }
-
-  void expectEndWith(int code) {
-    ASSERT_TRUE(ptyWaitExit(run)) << ptyScreenText(run);
-    EXPECT_EQ(run.exitCode, code);
-  }
-
-  void expectTerminalAsFound() {
-    EXPECT_EQ(ptyModes(run), run.modesAtStart);
-    EXPECT_FALSE(run.altScreen);
-    EXPECT_TRUE(run.cursorVisible);
-    EXPECT_NE(run.output.find(alternateScreenOff), std::string::npos);
-  }
-
-  PtyRun run;
 };
 
 TEST_F(TerminalEndToEnd, UsageLeavesTheScreenAlone) {

@@ -1,6 +1,7 @@
 // What every fuzz target shares: the game on the simulated platform in a
-// private temporary directory, a clean state before each input, the exit code
-// of an operation that ends the program, and a check that stops the run.
+// private temporary directory, a clean state before each input, and a check
+// that stops the run. The exit code of an operation that ends the program,
+// the files and the member records come from the tests' own support.
 //
 // A run-time error or a shutdown on the simulated platform unwinds to the
 // caller instead of ending the process, so a file the game had open at that
@@ -12,13 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "console/textscreen.h"
@@ -26,7 +23,9 @@
 #include "members/memberfile.h"
 #include "platform/files.h"
 #include "platform/sim/sim.h"
+#include "scenario/harness.h"
 #include "shell/session.h"
+#include "support/member_records.h"
 
 namespace fuzz {
 
@@ -73,10 +72,7 @@ class Run {
       std::filesystem::remove_all(entry.path());
     }
     before_ = openDescriptors();
-    resetMemberFile();
-    simReset();
-    resetSession();
-    resetTextScreen();
+    simStartClean();
     session.soundOn = false;
     session.savedVideoMode = getVideoMode();
     setVideoMode(7);
@@ -93,52 +89,5 @@ class Run {
  private:
   std::vector<int> before_;
 };
-
-// The exit code of an operation that ends the program, or -1 when it returned.
-template <typename Operation>
-int exitCodeOf(Operation operation) {
-  try {
-    operation();
-  } catch (const SimExit& exit) {
-    return exit.code;
-  }
-  return -1;
-}
-
-inline std::string readFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFile(const char* name, std::string_view bytes) {
-  std::ofstream out(name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline bool fileExists(const char* name) {
-  return std::filesystem::exists(name);
-}
-
-inline MemberRecord recordAt(std::string_view file, std::size_t index) {
-  MemberBytes bytes;
-  std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(index * memberRecordSize),
-              memberRecordSize, bytes.begin());
-  return decodeMember(bytes);
-}
-
-inline std::string bytesOf(const std::vector<MemberRecord>& records) {
-  std::string bytes;
-  for (const MemberRecord& record : records) {
-    const MemberBytes one = encodeMember(record);
-    bytes.append(one.begin(), one.end());
-  }
-  return bytes;
-}
-
-inline bool sameRecord(const MemberRecord& a, const MemberRecord& b) {
-  return a.name == b.name && a.createdOn == b.createdOn && a.games == b.games &&
-         a.totalHits == b.totalHits && a.totalMisses == b.totalMisses && a.best == b.best &&
-         a.recent == b.recent && a.lastScore == b.lastScore && a.previousScore == b.previousScore;
-}
 
 }  // namespace fuzz

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,9 @@ namespace {
 
 const std::vector<MemberRecord>& membersBefore() {
   static const std::vector<MemberRecord> members = {
-      {"GUEST   ", "2001-11-15", 3, 450, 12, 150, 146, 150, 140},
-      {".GP     ", "2026-12- 7", 1, 900, 2, 800, 800, 800, 0},
-      {"BOB     ", "2026-12-22", 0, 0, 0, 0, 0, 0, 0},
+      member("GUEST   ", 3, 450, 12, 150, 146, 150, 140),
+      member(".GP     ", 1, 900, 2, 800, 800, 800, 0, "2026-12- 7"),
+      member("BOB     ", 0, 0, 0, 0, 0, 0, 0, "2026-12-22"),
   };
   return members;
 }
@@ -46,7 +47,7 @@ void checkRoundTrip(const std::vector<MemberRecord>& records) {
     fuzz::check(agreesToElevenDigits(back[i].recent, expected.recent),
                 "recent comes back to its eleven digits");
     expected.recent = back[i].recent;
-    fuzz::check(fuzz::sameRecord(back[i], expected), "strings and integers come back the same");
+    fuzz::check(sameRecord(back[i], expected), "strings and integers come back the same");
   }
 }
 
@@ -55,25 +56,25 @@ void checkRoundTrip(const std::vector<MemberRecord>& records) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   fuzz::Run run;
-  const std::string before = fuzz::bytesOf(membersBefore());
-  fuzz::writeFile(memberFileName, before);
-  fuzz::writeFile(transferFileName, text);
+  const std::string before = memberBytes(membersBefore());
+  writeWholeFile(memberFileName, before);
+  writeWholeFile(transferFileName, text);
 
-  const int code = fuzz::exitCodeOf([] {
+  const int code = simExitCodeOf([] {
     openMemberFile();
     importMembers();
   });
   std::vector<MemberRecord> records;
   const bool parsed = readMemberLines(text, records);
-  const std::string after = fuzz::readFile(memberFileName);
+  const std::string after = readWholeFile(memberFileName);
   if (code != 0) {
     fuzz::check(!parsed, "only a text that does not parse fails the import");
     fuzz::check(after == before, "a failed import leaves velox.mem as it was");
-    fuzz::check(!fuzz::fileExists(newMemberFileName), "a failed import leaves no new file");
+    fuzz::check(!std::filesystem::exists(newMemberFileName), "a failed import leaves no new file");
     return 0;
   }
   fuzz::check(parsed, "a text that does not parse fails the import");
-  fuzz::check(after == fuzz::bytesOf(records), "velox.mem holds the records of the text");
+  fuzz::check(after == memberBytes(records), "velox.mem holds the records of the text");
   checkRoundTrip(records);
   return 0;
 }

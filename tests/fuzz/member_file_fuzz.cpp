@@ -33,10 +33,10 @@ std::string nameOf(std::string_view argument) {
 
 void checkRecordsReadBack(std::string_view file) {
   for (std::size_t i = 0; i < file.size() / memberRecordSize; ++i) {
-    const MemberRecord record = fuzz::recordAt(file, i);
+    const MemberRecord record = memberAt(file, i);
     fuzz::check(record.name.size() <= 8 && record.createdOn.size() <= 10,
                 "strings stay within their fields");
-    fuzz::check(fuzz::sameRecord(decodeMember(encodeMember(record)), record),
+    fuzz::check(sameRecord(decodeMember(encodeMember(record)), record),
                 "a record reads back as it was written");
   }
 }
@@ -52,13 +52,12 @@ void checkLookup(std::string_view file, const std::string& name, int code) {
   fuzz::check(static_cast<std::size_t>(session.memberCount) == whole, "every record is counted");
   int last = -1;
   for (std::size_t i = 0; i < whole; ++i) {
-    if (fuzz::recordAt(file, i).name == name) last = static_cast<int>(i);
+    if (memberAt(file, i).name == name) last = static_cast<int>(i);
   }
   fuzz::check(session.playerFound == (last >= 0), "found exactly when a record has the name");
   if (last >= 0) {
     fuzz::check(session.playerIndex == last, "the last record with the name wins");
-    fuzz::check(fuzz::sameRecord(session.player, fuzz::recordAt(file, last)),
-                "the player is that record");
+    fuzz::check(sameRecord(session.player, memberAt(file, last)), "the player is that record");
   }
 }
 
@@ -74,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::Run run;
   const std::string name = nameOf(argument);
-  fuzz::writeFile(memberFileName, file);
-  const int code = fuzz::exitCodeOf([&name] {
+  writeWholeFile(memberFileName, file);
+  const int code = simExitCodeOf([&name] {
     openMemberFile();
     findMember(name);
   });

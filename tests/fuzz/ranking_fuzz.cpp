@@ -9,6 +9,7 @@
 // start at 1 and never pass the position.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,26 +59,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t whole = file.size() / memberRecordSize;
 
   fuzz::Run run;
-  fuzz::writeFile(memberFileName, file);
+  writeWholeFile(memberFileName, file);
   session.gpMode = (choices & 1) != 0;
   const bool cutShort = (choices & 2) != 0;
   session.memberCount = static_cast<std::int64_t>(whole + (cutShort ? 1 : 0));
-  if (whole > 0) session.player = fuzz::recordAt(file, (choices >> 2) % whole);
+  if (whole > 0) session.player = memberAt(file, (choices >> 2) % whole);
   simSetTypist(10'000'000, [] { return 13; });  // the key that ends the ranking
 
-  const int code = fuzz::exitCodeOf(showRanking);
+  const int code = simExitCodeOf(showRanking);
   const char* reportName = session.gpMode ? gpReportFileName : normalReportFileName;
   fuzz::check(session.memberCount == static_cast<std::int64_t>(whole),
               "the ranking counts the records the file holds");
   if (whole > maxRankedMembers) {
-    fuzz::check(code == 1 && !fuzz::fileExists(reportName), "too many members: 1, no report");
+    fuzz::check(code == 1 && !std::filesystem::exists(reportName),
+                "too many members: 1, no report");
     return 0;
   }
   fuzz::check(code == 0, "the ranking ends with 0");
   std::size_t listed = 0;
   for (std::size_t i = 0; i < whole; ++i) {
-    if (isGpMember(fuzz::recordAt(file, i)) == session.gpMode) ++listed;
+    if (isGpMember(memberAt(file, i)) == session.gpMode) ++listed;
   }
-  checkReport(fuzz::readFile(reportName), listed);
+  checkReport(readWholeFile(reportName), listed);
   return 0;
 }

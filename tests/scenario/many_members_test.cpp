@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
-#include "members/record.h"
 #include "scenario/harness.h"
+#include "support/member_records.h"
 
 namespace {
 
@@ -18,21 +20,13 @@ std::string memberName(int number) {
   return name;
 }
 
-std::string memberBytes(int number, std::int16_t games) {
-  MemberRecord record;
-  record.name = memberName(number);
-  record.createdOn = "2026-12- 1";
-  record.games = games;
-  const MemberBytes bytes = encodeMember(record);
-  return {bytes.begin(), bytes.end()};
-}
-
 struct ManyMembers : ::testing::Test {
   ScratchDirectory scratch;
   std::string file;
   void SetUp() override {
-    file.reserve(std::size_t{memberTotal + 1} * memberRecordSize);
-    for (int i = 0; i < memberTotal; ++i) file += memberBytes(i, 1);
+    std::vector<MemberRecord> members;
+    for (int i = 0; i < memberTotal; ++i) members.push_back(member(memberName(i), 1));
+    file = memberBytes(members);
     writeWholeFile("velox.mem", file);
   }
 
@@ -48,15 +42,11 @@ struct ManyMembers : ::testing::Test {
 TEST_F(ManyMembers, EveryMemberPlaysWhereverItStands) {
   for (int number : {0, 32767, 32768, 65535, 65536, 65586, memberTotal - 1}) {
     EXPECT_EQ(play(memberName(number)), 1) << number;
-    file.replace(std::size_t(number) * memberRecordSize, memberRecordSize, [&] {
-      MemberBytes bytes;
-      const std::string stored = readWholeFile("velox.mem");
-      std::copy_n(stored.begin() + std::ptrdiff_t(number) * memberRecordSize, memberRecordSize,
-                  bytes.begin());
-      EXPECT_EQ(decodeMember(bytes).games, 2) << number;
-      EXPECT_EQ(decodeMember(bytes).name, memberName(number));
-      return std::string(bytes.begin(), bytes.end());
-    }());
+    const std::string stored = readWholeFile("velox.mem");
+    const std::size_t at = std::size_t(number) * memberRecordSize;
+    EXPECT_EQ(memberAt(stored, std::size_t(number)).games, 2) << number;
+    EXPECT_EQ(memberAt(stored, std::size_t(number)).name, memberName(number));
+    file.replace(at, memberRecordSize, stored, at, memberRecordSize);
     EXPECT_EQ(readWholeFile("velox.mem"), file) << "only member " << number << " changed";
   }
 }
@@ -66,10 +56,8 @@ TEST_F(ManyMembers, ANewMemberGoesBehindTheLast) {
   const std::string stored = readWholeFile("velox.mem");
   ASSERT_EQ(stored.size(), std::size_t{memberTotal + 1} * memberRecordSize);
   EXPECT_EQ(stored.substr(0, file.size()), file);
-  MemberBytes bytes;
-  std::copy_n(stored.end() - memberRecordSize, memberRecordSize, bytes.begin());
-  EXPECT_EQ(decodeMember(bytes).name, "NEWBIE  ");
-  EXPECT_EQ(decodeMember(bytes).games, 1);
+  EXPECT_EQ(memberAt(stored, memberTotal).name, "NEWBIE  ");
+  EXPECT_EQ(memberAt(stored, memberTotal).games, 1);
 }
 
 }  // namespace

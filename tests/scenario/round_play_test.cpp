@@ -43,7 +43,7 @@ std::string upperCase(std::string text) {
 
 TEST(RoundPlay, NewMemberRecordIsAppendedBeforeTheRoundAndCompletedAfterIt) {
   RoundWorld world;
-  const MemberRecord ann = storedMember("ANN     ", 3, 500, 20, 180, 170.5, 160, 150);
+  const MemberRecord ann = member("ANN     ", 3, 500, 20, 180, 170.5, 160, 150);
   signInAs("BOB     ", {ann});
 
   prepareRound();
@@ -80,7 +80,7 @@ TEST(RoundPlay, NewMemberRecordIsAppendedBeforeTheRoundAndCompletedAfterIt) {
 
 TEST(RoundPlay, GrandPrixRoundTypedInCapitals) {
   RoundWorld world;
-  signInAs(".ZOE    ", {storedMember(".ZOE    ", 2, 4000, 30, 9000, 650, 700, 600)});
+  signInAs(".ZOE    ", {member(".ZOE    ", 2, 4000, 30, 9000, 650, 700, 600)});
   prepareRound();
   EXPECT_EQ(roundState.roundLength, 600);
   const double start = simSeconds();
@@ -110,8 +110,7 @@ TEST(RoundPlay, GrandPrixRoundTypedInCapitals) {
 
 TEST(RoundPlay, StoredLastScoreIsZeroDuringTheRoundAndPutBackBeforeTheUpdate) {
   RoundWorld world;
-  signInAs("BOB     ",
-           {storedMember("ANN     "), storedMember("BOB     ", 5, 900, 40, 120, 33, 37, 20)});
+  signInAs("BOB     ", {member("ANN     "), member("BOB     ", 5, 900, 40, 120, 33, 37, 20)});
   prepareRound();
   const MemberRecord during = readMemberFile()[1];
   EXPECT_EQ(during.lastScore, 0);
@@ -153,7 +152,7 @@ TEST(RoundPlay, TheTwentySeventhMissEndsTheRoundWithTimeLeft) {
 
 TEST(RoundPlay, EscAfterTenHitsCountsAsAWholeRound) {
   RoundWorld world;
-  signInAs("BOB     ", {storedMember("BOB     ", 4, 800, 10, 250, 40, 30, 50)});
+  signInAs("BOB     ", {member("BOB     ", 4, 800, 10, 250, 40, 30, 50)});
   prepareRound();
   const double start = simSeconds();
   startTypist({.keysPerSecond = 5, .keyLimit = 10, .escAfterLimit = true});
@@ -238,7 +237,7 @@ TEST(RoundPlay, RankLineIsCentredInFortyColumns) {
   };
   for (const Case& c : cases) {
     RoundWorld world;
-    signInAs("BOB     ", {storedMember("BOB     ", 1, 1000, 0, c.best, 1000, 1000)});
+    signInAs("BOB     ", {member("BOB     ", 1, 1000, 0, c.best, 1000, 1000)});
     prepareRound();
     startTypist({.keysPerSecond = 6, .keyLimit = c.hits});
     runRound();

@@ -5,13 +5,11 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "console/clock.h"
 #include "console/textscreen.h"
 #include "members/memberfile.h"
-#include "members/record.h"
 #include "platform/sim/sim.h"
 #include "round/round.h"
 #include "round/roundstate.h"
@@ -19,6 +17,7 @@
 #include "shell/random.h"
 #include "shell/session.h"
 #include "shell/signin.h"
+#include "support/member_records.h"
 
 constexpr std::uint8_t modeBeforeTheGame = 3;
 
@@ -35,30 +34,12 @@ struct RoundWorld {
   ~RoundWorld() { resetMemberFile(); }
 };
 
-inline MemberRecord storedMember(std::string name, std::int16_t games = 0, std::int32_t hits = 0,
-                                 std::int32_t misses = 0, std::int16_t best = 0, double recent = 0,
-                                 std::int16_t last = 0, std::int16_t previous = 0) {
-  return {std::move(name), "2026-12- 1", games, hits, misses, best, recent, last, previous};
-}
-
 inline void writeMemberFile(const std::vector<MemberRecord>& records) {
-  std::string bytes;
-  for (const MemberRecord& record : records) {
-    const MemberBytes one = encodeMember(record);
-    bytes.append(one.begin(), one.end());
-  }
-  writeWholeFile("velox.mem", bytes);
+  writeWholeFile("velox.mem", memberBytes(records));
 }
 
 inline std::vector<MemberRecord> readMemberFile() {
-  const std::string bytes = readWholeFile("velox.mem");
-  std::vector<MemberRecord> records;
-  for (std::size_t at = 0; at + memberRecordSize <= bytes.size(); at += memberRecordSize) {
-    MemberBytes one;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), memberRecordSize, one.begin());
-    records.push_back(decodeMember(one));
-  }
-  return records;
+  return membersIn(readWholeFile("velox.mem"));
 }
 
 // The sign-in over the given member file, with the name as if given on the

@@ -9,29 +9,11 @@
 
 #include "console/textscreen.h"
 #include "members/memberfile.h"
-#include "members/record.h"
 #include "scenario/harness.h"
 #include "shell/session.h"
+#include "support/member_records.h"
 
 namespace {
-std::string memberFile(const std::vector<MemberRecord>& records) {
-  std::string bytes;
-  for (const MemberRecord& record : records) {
-    const MemberBytes encoded = encodeMember(record);
-    bytes.append(encoded.begin(), encoded.end());
-  }
-  return bytes;
-}
-
-MemberRecord member(const std::string& name, std::int16_t best) {
-  MemberRecord record;
-  record.name = name;
-  record.createdOn = "2026-12- 1";
-  record.games = 4;
-  record.best = best;
-  return record;
-}
-
 // Another session playing the member at record `index`: its mark on its
 // own open of velox.mem.
 struct PlayingElsewhere {
@@ -54,10 +36,7 @@ struct SignInTest : ::testing::Test {
     memberRecordLimit = maxMemberRecords;
   }
   void SetUp() override {
-    resetMemberFile();
-    simReset();
-    resetSession();
-    resetTextScreen();
+    simStartClean();
     session.soundOn = true;
     session.savedVideoMode = getVideoMode();
     setVideoMode(7);
@@ -136,8 +115,10 @@ TEST_F(SignInTest, ConfirmationIgnoresControlKeysAndNoStartsOver) {
 }
 
 TEST_F(SignInTest, KnownMemberShowsTheTitleOfTheBestScore) {
-  writeWholeFile("velox.mem", memberFile({member("ANN     ", 90), member("BOB     ", 10),
-                                          member("ANN     ", 150), member(".ACE    ", 1800)}));
+  writeWholeFile(
+      "velox.mem",
+      memberBytes({member("ANN     ", 4, 0, 0, 90), member("BOB     ", 4, 0, 0, 10),
+                   member("ANN     ", 4, 0, 0, 150), member(".ACE    ", 4, 0, 0, 1800)}));
   EXPECT_EQ(signInWith({{"Your Name?", "ann\r"}, {"OK?", "y"}}), -1);
   EXPECT_TRUE(session.playerFound);
   EXPECT_EQ(session.playerIndex, 2);  // the last record of the name wins
@@ -181,7 +162,8 @@ TEST_F(SignInTest, MaintenanceNamesInAnyCase) {
   EXPECT_EQ(simPendingKeys(), 0u);
 }
 TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
-  writeWholeFile("velox.mem", memberFile({member("ANN     ", 90), member("BOB     ", 10)}));
+  writeWholeFile("velox.mem",
+                 memberBytes({member("ANN     ", 4, 0, 0, 90), member("BOB     ", 4, 0, 0, 10)}));
   PlayingElsewhere bob(1);
   // Typed: the line stays under the prompt for the next name.
   EXPECT_EQ(signInWith({{"Your Name?", "bob\r"},
@@ -200,7 +182,8 @@ TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
 }
 
 TEST_F(SignInTest, AFullMemberFileTakesNoNewMemberButLetsMembersPlay) {
-  const std::string file = memberFile({member("ANN     ", 90), member("BOB     ", 10)});
+  const std::string file =
+      memberBytes({member("ANN     ", 4, 0, 0, 90), member("BOB     ", 4, 0, 0, 10)});
   writeWholeFile("velox.mem", file);
   memberRecordLimit = 2;
   EXPECT_EQ(signInWith({{"Your Name?", "cat\r"},

@@ -157,21 +157,30 @@ TEST(KeyDecoder, LoneEscComesAfterTheDelay) {
   EXPECT_EQ(keyDecoderDeadline(decoder), -1);
 }
 
-TEST(KeyDecoder, LetterAfterTheDelayIsNoAltKey) {
-  KeyDecoder decoder;
-  std::string keys;
-  keyDecoderFeed(decoder, 0x1b, 0, keys);
-  keyDecoderFeed(decoder, 'x', 30, keys);
-  EXPECT_EQ(keys, "\x1bx");
-}
-
-TEST(KeyDecoder, SequenceSplitAcrossReadsWithinTheDelay) {
-  KeyDecoder decoder;
-  std::string keys;
-  keyDecoderFeed(decoder, 0x1b, 0, keys);
-  keyDecoderFeed(decoder, '[', 20, keys);
-  keyDecoderFeed(decoder, 'A', 40, keys);
-  EXPECT_EQ(keys, scan(72));
+TEST(KeyDecoder, TheTimeBetweenBytesTellsAnEscFromASequence) {
+  struct Byte {
+    char value;
+    std::int64_t at;  // milliseconds
+  };
+  struct TimedCase {
+    const char* name;
+    std::vector<Byte> bytes;
+    std::string keys;
+  };
+  const std::vector<TimedCase> cases = {
+      {"a letter after the delay is no alt key", {{'\x1b', 0}, {'x', 30}}, "\x1bx"},
+      {"a sequence split across reads within the delay",
+       {{'\x1b', 0}, {'[', 20}, {'A', 40}},
+       scan(72)},
+  };
+  for (const TimedCase& c : cases) {
+    KeyDecoder decoder;
+    std::string keys;
+    for (const Byte& byte : c.bytes) {
+      keyDecoderFeed(decoder, static_cast<std::uint8_t>(byte.value), byte.at, keys);
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
 }
 
 TEST(KeyDecoder, CutOffSequenceIsDroppedAndTheNextKeyIsWhole) {

@@ -1,5 +1,6 @@
 // The member file on real files: opening, the whole-file scan, reading and
 // writing by record number, loading for the ranking, and the statistics.
+#include <cmath>
 #include <filesystem>
 
 #include "console/clock.h"
@@ -125,17 +126,24 @@ TEST_F(MemberFileTest, NewMemberKeepsOnlyTheName) {
 }
 
 TEST(MemberStatistics, OverallAverageAndMissPercent) {
+  // The miss percentage is the share of missed keys rounded to Real48's 40
+  // significant bits, times 100, rounded to 40 bits again. Worked out with
+  // exact fractions, round to nearest:
+  //   5 of 505:  5/505 = 696720239383 x 2^-46; x 100 = 1088625374036 x 2^-40
+  //   40 of 1040: 40/1040 = 676622540170 x 2^-44; x 100 = 1057222719016 x 2^-38
+  //   4 of 1004: 4/1004 = 560707124922 x 2^-47; x 100 = 876104882691 x 2^-41
+  // An average is rounded once: 100/3 = 572662306133 x 2^-34.
   struct Case {
     MemberRecord record;
     double average, percent;
   } cases[] = {
-      {member("GUEST   ", 0, 500, 5), 0, roundReal48(roundReal48(5.0 / 505) * 100)},
-      {member("GUEST   ", 4, 1000, 40), 240, roundReal48(roundReal48(40.0 / 1040) * 100)},
-      {member(".GUEST  ", 2, 1000, 4), 400, roundReal48(roundReal48(4.0 / 1004) * 100)},
+      {member("GUEST   ", 0, 500, 5), 0, std::ldexp(1088625374036.0, -40)},      // 0.990099009901
+      {member("GUEST   ", 4, 1000, 40), 240, std::ldexp(1057222719016.0, -38)},  // 3.846153846156
+      {member(".GUEST  ", 2, 1000, 4), 400, std::ldexp(876104882691.0, -41)},    // 0.398406374502
       {member("GUEST   ", 1, 90, 10), 80, 10},
       {member("GUEST   ", 1, 0, 0), 0, 0},
       {member("GUEST   ", 1, 0, 5), -5, 100},
-      {member("GUEST   ", 3, 100, 0), roundReal48(100.0 / 3), 0},
+      {member("GUEST   ", 3, 100, 0), std::ldexp(572662306133.0, -34), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(overallAverage(c.record), c.average) << c.record.totalHits;
@@ -162,8 +170,9 @@ TEST(MemberStatistics, UpdateRecent) {
 
   MemberRecord thirds = member("GUEST   ", 3, 0, 0, 0, 0, 1, 0);
   updateRecent(0, thirds);
+  // 1/3 to Real48's 40 significant bits, round to nearest: 733007751851 x 2^-41.
+  EXPECT_EQ(thirds.recent, std::ldexp(733007751851.0, -41));
   EXPECT_EQ(encodeReal48(thirds.recent), encodeReal48(1.0 / 3));
-  EXPECT_EQ(thirds.recent, roundReal48(1.0 / 3));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Test support for the member file, export, import and ranking tests: a
-// fresh temporary directory per test, records and their file bytes, and
-// running an operation that ends the program to get its exit code.
+// fresh temporary directory per test, the member records (from
+// support/member_records.h), and the screen read while the last key is awaited.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 
 #include "console/textscreen.h"
 #include "members/memberfile.h"
-#include "members/record.h"
 #include "platform/sim/sim.h"
 #include "scenario/harness.h"
 #include "shell/session.h"
+#include "support/member_records.h"
 
 // Each test runs in its own temporary directory, removed afterwards.
 class MemberFilesTest : public ::testing::Test {
@@ -36,28 +36,6 @@ class MemberFilesTest : public ::testing::Test {
   }
   std::optional<ScratchDirectory> scratch;
 };
-
-inline std::string memberBytes(const std::vector<MemberRecord>& records) {
-  std::string bytes;
-  for (const MemberRecord& record : records) {
-    MemberBytes one = encodeMember(record);
-    bytes.append(one.begin(), one.end());
-  }
-  return bytes;
-}
-
-inline MemberRecord member(std::string name, std::int16_t games = 0, std::int32_t hits = 0,
-                           std::int32_t misses = 0, std::int16_t best = 0, double recent = 0,
-                           std::int16_t last = 0, std::int16_t previous = 0,
-                           std::string createdOn = "2001-11-15") {
-  return {std::move(name), std::move(createdOn), games, hits, misses, best, recent, last, previous};
-}
-
-inline bool sameRecord(const MemberRecord& a, const MemberRecord& b) {
-  return a.name == b.name && a.createdOn == b.createdOn && a.games == b.games &&
-         a.totalHits == b.totalHits && a.totalMisses == b.totalMisses && a.best == b.best &&
-         a.recent == b.recent && a.lastScore == b.lastScore && a.previousScore == b.previousScore;
-}
 
 // The screen while the program waits for its last key (the orderly end
 // clears it), and Enter as that key.

@@ -37,15 +37,23 @@ TEST(RankingRows, NegativeValuesAllMissesAndWideValues) {
 }
 
 TEST(RankingSort, DescendingAndEqualsKeepTheirOrder) {
-  std::vector<MemberRecord> members = {member("A", 0, 0, 0, 0, 40), member("B", 0, 0, 0, 0, -12.5),
-                                       member("C", 0, 0, 0, 0, 50), member("D", 0, 0, 0, 0, 40),
-                                       member("E", 0, 0, 0, 0, 0),  member("F", 0, 0, 0, 0, 40)};
-  sortByRecent(members);
-  std::string order;
-  for (const MemberRecord& m : members) order += m.name;
-  EXPECT_EQ(order, "CADFEB");
-  std::vector<MemberRecord> none;
-  sortByRecent(none);
+  // Members named A, B, C, ... in file order, with these recent values.
+  struct Case {
+    std::vector<double> recent;
+    std::string order;
+  };
+  for (const Case& c :
+       {Case{{40, -12.5, 50, 40, 0, 40}, "CADFEB"}, {{1, 2}, "BA"}, {{7}, "A"}, {{}, ""}}) {
+    std::vector<MemberRecord> members;
+    for (double recent : c.recent) {
+      members.push_back(
+          member(std::string(1, static_cast<char>('A' + members.size())), 0, 0, 0, 0, recent));
+    }
+    sortByRecent(members);
+    std::string order;
+    for (const MemberRecord& m : members) order += m.name;
+    EXPECT_EQ(order, c.order);
+  }
 }
 
 // ---- The whole report ----------------------------------------------------
@@ -67,6 +75,12 @@ class Ranking : public MemberFilesTest {
     return simExitCodeOf(showRanking);
   }
 
+  // A fresh directory and simulation, for one more case in the same test.
+  void startAgain() {
+    TearDown();
+    SetUp();
+  }
+
   std::string rowText(int y) const { return screen.row(y); }
   std::uint8_t attribute(int x, int y) const { return screen.attribute(x, y); }
   ScreenAtKey screen;
@@ -77,47 +91,62 @@ const std::vector<MemberRecord> mixedModes = {member(".G      ", 2, 1000, 4, 100
                                               member("A       ", 10, 1200, 20, 150, 100),
                                               member("B       ", 4, 400, 40, 99, 90)};
 
-TEST_F(Ranking, NormalModeListsOnlyNormalMembers) {
-  EXPECT_EQ(rank(mixedModes, "B       ", false), 0);
-  EXPECT_EQ(readWholeFile(normalReportFileName),
-            "* VELOX ver1.07h * / RANKING: 2001-11-15  9: 5: 3 *Normal mode*\r\n"
-            "\r\n"
-            "    Recent  Name      Rank              Average   Best    Miss%\r\n"
-            "\r\n"
-            " 1  100.00  A         Lieutenant         118.00    150    1.64%\r\n"
-            " 2   90.00  B         Cadet               90.00     99    9.09%\r\n");
-  EXPECT_FALSE(std::filesystem::exists(gpReportFileName));
-
-  EXPECT_EQ(rowText(1), "** VELOX RANKING ** /2001-11-15  9: 5: 3");
-  EXPECT_EQ(rowText(2), "    Recent  Name    Average Best   Miss%");
-  EXPECT_EQ(rowText(3), " 1  100.00  A        118.00  150   1.64%");
-  EXPECT_EQ(rowText(4), " 2   90.00  B         90.00   99   9.09%");
-  EXPECT_EQ(rowText(5), "");
-  EXPECT_EQ(attribute(1, 1), 0x70);
-  EXPECT_EQ(attribute(1, 2), 0x07);
-  EXPECT_EQ(attribute(40, 3), 0x07);
-  EXPECT_EQ(attribute(1, 4), 0x87);  // the player's row
-  EXPECT_EQ(attribute(40, 4), 0x87);
-}
-
-TEST_F(Ranking, GpModeListsOnlyGpMembers) {
-  std::vector<MemberRecord> records = mixedModes;
-  records.push_back(member(".TOP    ", 10, 20000, 10, 2400, 1234.5));
-  EXPECT_EQ(rank(records, ".G      ", true), 0);
-  EXPECT_EQ(readWholeFile(gpReportFileName),
-            "* VELOX ver1.07h * / RANKING: 2001-11-15  9: 5: 3 ** GP mode **\r\n"
-            "\r\n"
-            "    Recent  Name      Rank              Average   Best    Miss%\r\n"
-            "\r\n"
-            " 1  123.45  .TOP      Marshal of VELOX   195.00  240.0    0.05%\r\n"
-            " 2    9.00  .G        Squadron Leader     40.00  100.0    0.40%\r\n");
-  EXPECT_FALSE(std::filesystem::exists(normalReportFileName));
-  EXPECT_EQ(rowText(1), "*VELOX RANKING(GP)* /2001-11-15  9: 5: 3");
-  EXPECT_EQ(rowText(2), "    Recent  Name    Average  Best  Miss%");
-  EXPECT_EQ(rowText(3), " 1  123.45  .TOP     195.00 240.0  0.05%");
-  EXPECT_EQ(rowText(4), " 2    9.00  .G        40.00 100.0  0.40%");
-  EXPECT_EQ(attribute(1, 3), 0x07);
-  EXPECT_EQ(attribute(1, 4), 0x87);
+TEST_F(Ranking, EachModeListsOnlyItsOwnMembers) {
+  struct Case {
+    std::vector<MemberRecord> records;
+    std::string player;
+    bool gp;
+    const char* report;
+    const char* otherReport;
+    std::string reportText;
+    std::vector<std::string> rows;  // rows 1 to 5
+  };
+  std::vector<MemberRecord> withTop = mixedModes;
+  withTop.push_back(member(".TOP    ", 10, 20000, 10, 2400, 1234.5));
+  const std::vector<Case> cases = {
+      {mixedModes,
+       "B       ",
+       false,
+       normalReportFileName,
+       gpReportFileName,
+       "* VELOX ver1.07h * / RANKING: 2001-11-15  9: 5: 3 *Normal mode*\r\n"
+       "\r\n"
+       "    Recent  Name      Rank              Average   Best    Miss%\r\n"
+       "\r\n"
+       " 1  100.00  A         Lieutenant         118.00    150    1.64%\r\n"
+       " 2   90.00  B         Cadet               90.00     99    9.09%\r\n",
+       {"** VELOX RANKING ** /2001-11-15  9: 5: 3", "    Recent  Name    Average Best   Miss%",
+        " 1  100.00  A        118.00  150   1.64%", " 2   90.00  B         90.00   99   9.09%",
+        ""}},
+      {withTop,
+       ".G      ",
+       true,
+       gpReportFileName,
+       normalReportFileName,
+       "* VELOX ver1.07h * / RANKING: 2001-11-15  9: 5: 3 ** GP mode **\r\n"
+       "\r\n"
+       "    Recent  Name      Rank              Average   Best    Miss%\r\n"
+       "\r\n"
+       " 1  123.45  .TOP      Marshal of VELOX   195.00  240.0    0.05%\r\n"
+       " 2    9.00  .G        Squadron Leader     40.00  100.0    0.40%\r\n",
+       {"*VELOX RANKING(GP)* /2001-11-15  9: 5: 3", "    Recent  Name    Average  Best  Miss%",
+        " 1  123.45  .TOP     195.00 240.0  0.05%", " 2    9.00  .G        40.00 100.0  0.40%",
+        ""}},
+  };
+  for (const Case& c : cases) {
+    startAgain();
+    EXPECT_EQ(rank(c.records, c.player, c.gp), 0) << c.report;
+    EXPECT_EQ(readWholeFile(c.report), c.reportText);
+    EXPECT_FALSE(std::filesystem::exists(c.otherReport)) << c.report;
+    for (int y = 1; y <= 5; ++y) EXPECT_EQ(rowText(y), c.rows[y - 1]) << c.report << " row " << y;
+    // Title, heading and members in their colours; the player's row stands out.
+    EXPECT_EQ(attribute(1, 1), 0x70) << c.report;
+    EXPECT_EQ(attribute(1, 2), 0x07) << c.report;
+    EXPECT_EQ(attribute(1, 3), 0x07) << c.report;
+    EXPECT_EQ(attribute(40, 3), 0x07) << c.report;
+    EXPECT_EQ(attribute(1, 4), 0x87) << c.report;
+    EXPECT_EQ(attribute(40, 4), 0x87) << c.report;
+  }
 }
 
 std::vector<std::string> reportMemberLines(const char* name) {

@@ -14,6 +14,19 @@ struct TextScreenTest : ::testing::Test {
   }
 };
 
+// A cleared cell: no character, the normal attribute.
+void expectCleared(int x, int y) {
+  EXPECT_EQ(simChar(x, y), 0x00) << x << ", " << y;
+  EXPECT_EQ(simAttribute(x, y), 0x07) << x << ", " << y;
+}
+
+// Where the next putText writes, and with which attribute.
+void expectWriteState(int x, int y, std::uint8_t attribute) {
+  EXPECT_EQ(textScreen.writeX, x);
+  EXPECT_EQ(textScreen.writeY, y);
+  EXPECT_EQ(textScreen.attribute, attribute);
+}
+
 TEST(ColourCode, RangesMapToTheFiveAttributes) {
   struct Case {
     int code;
@@ -39,8 +52,7 @@ TEST_F(TextScreenTest, PutTextFillsCellsAndMovesTheWritePosition) {
   EXPECT_EQ(simChar(78, 5), 'a');
   EXPECT_EQ(simChar(80, 5), 'c');
   EXPECT_EQ(simAttribute(79, 5), 0x70);
-  EXPECT_EQ(textScreen.writeX, 81);
-  EXPECT_EQ(textScreen.writeY, 5);
+  expectWriteState(81, 5, 0x70);
   putText("");
   EXPECT_EQ(textScreen.writeX, 81);
   // The cells are one array: text past column 80 runs on into the next row.
@@ -55,11 +67,9 @@ TEST_F(TextScreenTest, TwoPutTextsContinueAndClearScreenResets) {
   EXPECT_EQ(simAttribute(1, 1), 0x07);
   setColour(20);
   clearScreen();
-  EXPECT_EQ(simChar(1, 1), 0x00);
-  EXPECT_EQ(simAttribute(80, 25), 0x07);
-  EXPECT_EQ(textScreen.attribute, 0x07);
-  EXPECT_EQ(textScreen.writeX, 1);
-  EXPECT_EQ(textScreen.writeY, 1);
+  expectCleared(1, 1);
+  expectCleared(80, 25);
+  expectWriteState(1, 1, 0x07);
 }
 
 TEST_F(TextScreenTest, ConsoleWriteKeepsTheCellsAttributes) {
@@ -74,8 +84,7 @@ TEST_F(TextScreenTest, ConsoleWriteKeepsTheCellsAttributes) {
   EXPECT_EQ(simAttribute(2, 3), 0x07);
   EXPECT_EQ(simAttribute(5, 3), 0x70);  // reverse cells stay reverse
   EXPECT_EQ(simAttribute(6, 3), 0x70);
-  EXPECT_EQ(textScreen.writeX, 2);  // the write position does not follow
-  EXPECT_EQ(textScreen.writeY, 3);
+  expectWriteState(2, 3, 0x87);  // the write position does not follow
   consoleWriteLine("!");
   consoleWrite("y");
   EXPECT_EQ(simChar(1, 4), 'y');
@@ -86,11 +95,9 @@ TEST_F(TextScreenTest, ClearRowMovesNothing) {
   setColour(15);
   putText("row");
   clearRow(8);
-  EXPECT_EQ(simChar(7, 8), 0x00);
-  EXPECT_EQ(simAttribute(7, 8), 0x07);
-  EXPECT_EQ(textScreen.writeX, 10);
-  EXPECT_EQ(textScreen.writeY, 8);
-  EXPECT_EQ(textScreen.attribute, 0x70);
+  expectCleared(7, 8);
+  expectCleared(9, 8);
+  expectWriteState(10, 8, 0x70);
 }
 
 TEST_F(TextScreenTest, ShowCursorKeepsTheShape) {
