@@ -50,10 +50,10 @@ bool terminalStopAllowed();
 void terminalStopProcess();
 // What a fatal signal or an uncaught exception sends to give the terminal
 // back, and the modes it sets: prepared when the terminal is taken, since
-// the handler may do nothing but write them. Armed while the game owns the
-// terminal.
+// the handler may do nothing but write them. Armed from then until the
+// terminal is given back.
 void terminalPrepareGiveBack(std::string_view bytes, const termios& found);
-void terminalArmGiveBack(bool armed);
+void terminalDisarmGiveBack();
 
 // terminal_keyboard.cpp
 // Turns on the unambiguous keyboard mode the terminal has, asking it which

@@ -149,10 +149,11 @@ void terminalPrepareGiveBack(std::string_view bytes, const termios& found) {
   giveBack.length = std::min(bytes.size(), sizeof giveBack.bytes);
   std::memcpy(giveBack.bytes, bytes.data(), giveBack.length);
   giveBack.found = found;
+  giveBack.armed = 1;
 }
 
-void terminalArmGiveBack(bool armed) {
-  giveBack.armed = armed ? 1 : 0;
+void terminalDisarmGiveBack() {
+  giveBack.armed = 0;
 }
 
 void processExit(int code) {

@@ -130,14 +130,12 @@ ScreenImage noticeImage() {
       "(now " + std::to_string(screen.size.columns) + "x" + std::to_string(screen.size.rows) + ").";
   const std::array<std::string, 5> lines = {"Terminal too small:", "VELOX needs at least",
                                             "41 columns, 16 rows", size, "Please make it larger."};
-  for (std::size_t at = 0; at < cells.size(); at += 2) {
-    cells[at] = 0;
-    cells[at + 1] = 0x07;
-  }
+  cells.fill(0);  // invisible, as blank as a blank
   for (std::size_t row = 0; row < lines.size(); ++row) {
-    std::string_view line = std::string_view(lines[row]).substr(0, videoColumns);
-    for (std::size_t column = 0; column < line.size(); ++column) {
-      cells[(row * videoColumns + column) * 2] = static_cast<std::uint8_t>(line[column]);
+    for (std::size_t column = 0; column < lines[row].size(); ++column) {
+      std::size_t at = (row * videoColumns + column) * 2;
+      cells[at] = static_cast<std::uint8_t>(lines[row][column]);
+      cells[at + 1] = 0x07;
     }
   }
   return ScreenImage{cells.data()};
@@ -181,7 +179,7 @@ std::string giveBackBytes() {
 // found.
 void leaveTerminal() {
   if (screen.suspended) return;
-  terminalArmGiveBack(false);
+  terminalDisarmGiveBack();
   terminalWriteAll(giveBackBytes());
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.found);
 }
@@ -191,7 +189,6 @@ void leaveTerminal() {
 // taken, its keyboard mode set, its size changed).
 void prepareGiveBack() {
   terminalPrepareGiveBack(giveBackBytes(), screen.found);
-  terminalArmGiveBack(true);
 }
 
 // Learns the terminal; false when TERM is not set or cannot be drawn on.
