@@ -208,10 +208,7 @@ void play() {
     for (std::size_t i = 0; i < interleaved.size(); ++i) {
       interleaved[i] = mono[i / alsaSpeaker.channels];
     }
-    if (!writePeriod(interleaved, periodFrames)) {
-      alsaSpeaker.playing.store(false, std::memory_order_relaxed);
-      return;
-    }
+    if (!writePeriod(interleaved, periodFrames)) return;
     framesWritten += static_cast<std::int64_t>(periodFrames);
     publishFramesWritten(framesWritten);
   }
@@ -279,11 +276,8 @@ bool openDevice() {
 void* audioThread(void*) {
   const bool opened = openDevice();
   alsaSpeaker.opened.store(true, std::memory_order_release);
-  if (!opened) {
-    alsaSpeaker.playing.store(false, std::memory_order_relaxed);
-    return nullptr;
-  }
-  play();
+  if (opened) play();
+  alsaSpeaker.playing.store(false, std::memory_order_relaxed);
   return nullptr;
 }
 

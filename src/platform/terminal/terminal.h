@@ -14,42 +14,13 @@
 #include <string>
 #include <string_view>
 
-// terminal_draw.cpp
-// Drawing on the terminal named by TERM (the renderer itself is
-// terminal_render.h). It keeps what the terminal shows, so only what changed
-// is sent; everything drawn waits for drawSend, which sends it in one write.
-// Learns the terminal; false when TERM is not set or cannot be drawn on.
-bool drawLoad();
-// The size its terminfo entry gives, 0 when none.
-int drawEntryRows();
-int drawEntryColumns();
-// The terminal's size now; the cells cover its top left.
-void drawSetSize(int rows, int columns);
-// Takes the alternate screen.
-void drawTake();
-// Draws the cells (videoBytes of them) whole, whatever the terminal showed,
-// and the cursor at the cell or hidden.
-void drawWhole(const std::uint8_t* cells, bool cursorShown, int cursorRow, int cursorColumn);
-// Draws only the cells that look different from what the terminal shows,
-// and the cursor. Nothing when nothing changed.
-void drawCells(const std::uint8_t* cells, bool cursorShown, int cursorRow, int cursorColumn);
-// The bytes that give the screen back (attributes off, the cursor shown on
-// the bottom row, the normal screen back), for the terminal's size now.
-std::string drawGiveBack();
-// Sends what was drawn.
-void drawSend();
-
 // terminal_video.cpp
 // Writes all of the bytes to standard output (the terminal).
 void terminalWriteAll(std::string_view bytes);
 // Sends the cells that changed since they were last sent (and the cursor),
-// after redrawing the whole screen if the terminal was resized. Nothing is
-// sent when nothing changed.
+// or the whole screen again if the terminal was resized; nothing when
+// nothing changed.
 void terminalPresent();
-// Told by the idle wait that it has just presented and slept (or that it is
-// about to present): until the next present, the cells are exactly as sent,
-// since no code of the program has run, so that present need not compare.
-void terminalNoteWoken(bool woken);
 // Gives the terminal back exactly as it was found. Safe when it is not taken.
 void terminalRestore();
 // Ctrl-Z: the terminal given back, the process stopped until it is continued,
@@ -59,10 +30,9 @@ void terminalSuspend();
 // again and redraw it whole.
 void terminalResume();
 
-// terminal_process.cpp
-// Acts on the signal flags: a break ends the program (255), a stop
-// suspends, a continue redraws. Called first by every keyboard and clock read.
-void terminalHandleSignals();
+// terminal_process.cpp; its processPollSignals (platform/process.h) acts on
+// the signal flags (a break ends the program, a stop suspends, a continue
+// redraws), first thing in every keyboard and clock read.
 // True when a signal is waiting to be acted on.
 bool terminalSignalPending();
 // True once, after SIGWINCH.
@@ -80,10 +50,10 @@ bool terminalStopAllowed();
 void terminalStopProcess();
 // What a fatal signal or an uncaught exception sends to give the terminal
 // back, and the modes it sets: prepared when the terminal is taken, since
-// the handler may do nothing but write them. Armed while the game owns the
-// terminal.
+// the handler may do nothing but write them. Armed from then until the
+// terminal is given back.
 void terminalPrepareGiveBack(std::string_view bytes, const termios& found);
-void terminalArmGiveBack(bool armed);
+void terminalDisarmGiveBack();
 
 // terminal_keyboard.cpp
 // Turns on the unambiguous keyboard mode the terminal has, asking it which
@@ -95,10 +65,6 @@ void terminalKeyboardModeOn();
 std::string_view terminalKeyboardModeOff();
 // Keys decoded and not yet read.
 bool terminalKeysReady();
-// Told by the idle wait whether it woke to find standard input without a
-// byte: then the keyboard's reads need not ask the terminal again until the
-// next wait, which looks again and returns at once for a key.
-void terminalNoteInputQuiet(bool quiet);
 // When the decoder must look again at a pending Esc (CLOCK_MONOTONIC
 // milliseconds), or -1.
 std::int64_t terminalKeyDeadlineMs();

@@ -15,6 +15,7 @@
 
 #include "platform/clock_service.h"
 #include "platform/idle.h"
+#include "platform/process.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
@@ -33,22 +34,14 @@ struct WallTime {
 struct TerminalClock {
   std::int64_t lastTicks = -1;   // at the last read of the ticks
   std::int64_t lastSecond = -1;  // at the last read of the seconds
-  // The local time of the last second converted: a busy loop reads the
-  // clock many times a second, and the conversion is the costly part.
-  time_t convertedSecond = -1;
-  std::tm convertedLocal{};
 };
 TerminalClock wallClock;
 
 WallTime readWallTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_sec != wallClock.convertedSecond) {
-    localtime_r(&now.tv_sec, &wallClock.convertedLocal);
-    wallClock.convertedSecond = now.tv_sec;
-  }
   WallTime time{};
-  time.local = wallClock.convertedLocal;
+  localtime_r(&now.tv_sec, &time.local);
   time.local.tm_sec = std::min(time.local.tm_sec, 59);  // a leap second counts as :59
   time.nanoseconds = now.tv_nsec;
   std::int64_t secondOfDay = (time.local.tm_hour * 60 + time.local.tm_min) * 60 + time.local.tm_sec;
@@ -67,7 +60,7 @@ std::int64_t tickStart(std::int64_t tick) {
 
 // One reading, and whether it found something new for the kind of read.
 ClockReading readClock(int idleKind, bool& foundNew) {
-  terminalHandleSignals();
+  processPollSignals();
   terminalPresent();
   WallTime time = readWallTime();
   ClockReading reading{};
@@ -103,7 +96,6 @@ ClockReading clockRead(int idleKind) {
 }
 
 void idleWait(unsigned kindsRead) {
-  terminalNoteWoken(false);
   terminalPresent();
   // A key already decoded ends the wait only of a loop that reads keys: one
   // that reads just the clock would never take it, and would spin.
@@ -135,9 +127,6 @@ void idleWait(unsigned kindsRead) {
   // The pipe is emptied only when a signal came (it was written to, or the
   // wait was interrupted): the common wake-up, a timeout or a key, reads
   // nothing more.
-  terminalNoteInputQuiet(false);
   int ready = ppoll(sources, forKeys ? 2 : 1, waitMicroseconds < 0 ? nullptr : &timeout, nullptr);
   if (ready < 0 || (ready > 0 && sources[0].revents != 0)) terminalDrainWake();
-  terminalNoteInputQuiet(forKeys && ready >= 0 && sources[1].revents == 0);
-  terminalNoteWoken(true);
 }

@@ -1,9 +1,8 @@
 // Keyboard service for the terminal: standard input read without waiting,
 // through the one keyboard decoder (platform/keydecoder.h).
 //
-// The Esc delay and the idle wait are ours, and after a wake-up that found
-// no key the reads do not ask the terminal again until the next wait. Ctrl-Z
-// never reaches the program: it suspends the game.
+// The Esc delay and the idle wait are ours. Ctrl-Z never reaches the
+// program: it suspends the game.
 // An end of input (the terminal closed or hung up) ends the program like a
 // break, since nothing could ever be typed again.
 //
@@ -31,21 +30,21 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr char ctrlZ = 26;
 constexpr std::int64_t queryTimeoutMs = 300;
 constexpr std::string_view keyboardQueries = "\x1b[?u\x1b[?4m\x1b[c";
 
-enum class KeyboardMode { asBefore, enhanced, otherKeys };
+constexpr std::string_view enhancedOn = "\x1b[>1u";  // disambiguate: Esc, Alt and Ctrl keys
+constexpr std::string_view otherKeysOn = "\x1b[>4;2m";
 
 struct TerminalKeyboard {
   KeyDecoder decoder;
   bool asked = false;
-  KeyboardMode mode = KeyboardMode::asBefore;
-  std::string modeOn, modeOff;  // the bytes that turn the mode on and back to as found
-  std::string ready;            // key bytes decoded and not yet read
-  // The idle wait woke and found no byte on standard input: until it waits
-  // again (and looks again), a read need not ask the terminal.
-  bool inputQuiet = false;
+  // The bytes that turn the mode found on, and back to as found; empty for none.
+  std::string modeOn, modeOff;
+  std::string ready;  // key bytes decoded and not yet read
 };
 TerminalKeyboard keyboard;
 
@@ -76,81 +75,77 @@ void readTerminal(std::int64_t now, std::string& keys) {
   }
 }
 
-// Takes the keys the terminal has sent, and an Esc whose time is up. Unless
-// lookAlways, the terminal is not asked when the idle wait has just found
-// nothing there; it always is while a sequence is unfinished, so the rest of
-// a cursor key is never left waiting until its Esc would count alone.
-void takeInput(bool lookAlways) {
+// Takes the keys the terminal has sent, and an Esc whose time is up.
+void takeInput() {
   std::string keys;
   std::int64_t now = terminalMonotonicMs();
-  bool sequencePending = keyDecoderDeadline(keyboard.decoder) >= 0;
   keyDecoderExpire(keyboard.decoder, now, keys);
-  if (lookAlways || !keyboard.inputQuiet || sequencePending) readTerminal(now, keys);
+  readTerminal(now, keys);
   queueKeys(keys);
 }
 
 // The next key byte, or -1; the signals and the screen are seen to first.
 int takeKey() {
-  terminalHandleSignals();
+  processPollSignals();
   terminalPresent();
-  if (keyboard.ready.empty()) takeInput(false);
+  if (keyboard.ready.empty()) takeInput();
   if (keyboard.ready.empty()) return -1;
   int key = static_cast<unsigned char>(keyboard.ready.front());
   keyboard.ready.erase(0, 1);
   return key;
 }
 
-// A reply to one of the queries at the front of the bytes: its length, or 0
-// when they do not begin with a whole reply. The final byte says which.
+// A reply to one of the queries (Esc [ ? or Esc [ >, digits and semicolons,
+// a final byte) at the front of the bytes: its length and final byte; 0 when
+// they do not begin one, npos when they end before its final byte.
 std::size_t replyLength(std::string_view bytes, char& final) {
-  if (bytes.size() < 4 || bytes[0] != '\x1b' || bytes[1] != '[' ||
-      (bytes[2] != '?' && bytes[2] != '>')) {
-    return 0;
-  }
+  std::string_view start = bytes.substr(0, 3);
+  if (!"\x1b[?"sv.starts_with(start) && !"\x1b[>"sv.starts_with(start)) return 0;
   for (std::size_t i = 3; i < bytes.size(); ++i) {
     if ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';') continue;
     final = bytes[i];
     return i + 1;
   }
-  return 0;
+  return std::string_view::npos;
 }
 
-// Takes the replies out of what the terminal sent; true once the device
-// attributes have come. Anything else stays: keys typed ahead.
+// Takes the replies out of what the terminal sent, and what else came (keys
+// typed ahead) into `typed`; a reply cut off at the end stays for the rest
+// to come. True once the device attributes have come.
 bool takeReplies(std::string& bytes, std::string& typed) {
   bool attributesCame = false;
   std::size_t at = 0;
   while (at < bytes.size()) {
     char final = 0;
     std::size_t length = replyLength(std::string_view(bytes).substr(at), final);
+    if (length == std::string_view::npos) break;
     if (length == 0) {
       typed.push_back(bytes[at++]);
       continue;
     }
     std::string_view reply = std::string_view(bytes).substr(at, length);
     if (final == 'u' && reply[2] == '?' && !attributesCame) {
-      keyboard.mode = KeyboardMode::enhanced;
+      keyboard.modeOn = enhancedOn;
+      keyboard.modeOff = "\x1b[<u";
     } else if (final == 'm' && reply.starts_with("\x1b[>4;") && !attributesCame &&
-               keyboard.mode != KeyboardMode::enhanced) {
-      keyboard.mode = KeyboardMode::otherKeys;
+               keyboard.modeOn != enhancedOn) {
+      keyboard.modeOn = otherKeysOn;
       keyboard.modeOff = "\x1b[>4;" + std::string(reply.substr(5, length - 6)) + "m";
     } else if (final == 'c' && reply[2] == '?') {
       attributesCame = true;
     }
     at += length;
   }
-  bytes.clear();
+  bytes.erase(0, at);
   return attributesCame;
 }
 
-// Sends the queries and waits a short while for the answers; a reply cut
-// in two waits for its rest.
+// Sends the queries and waits a short while for the answers.
 void askForKeyboardMode() {
   terminalWriteAll(keyboardQueries);
   std::string bytes, typed;
   const std::int64_t deadline = terminalMonotonicMs() + queryTimeoutMs;
-  bool answered = false;
-  while (!answered) {
+  for (bool answered = false; !answered;) {
     const std::int64_t left = deadline - terminalMonotonicMs();
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (left <= 0 || poll(&input, 1, static_cast<int>(left)) <= 0) break;
@@ -158,27 +153,11 @@ void askForKeyboardMode() {
     ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
     if (got <= 0) break;
     bytes.append(chunk, static_cast<std::size_t>(got));
-    std::string rest;
-    std::size_t whole = bytes.size();
-    // A reply cut off at the end waits for the next read.
-    if (std::size_t escape = bytes.rfind('\x1b'); escape != std::string::npos) {
-      char final = 0;
-      if (replyLength(std::string_view(bytes).substr(escape), final) == 0) whole = escape;
-    }
-    rest = bytes.substr(whole);
-    bytes.resize(whole);
     answered = takeReplies(bytes, typed);
-    bytes = rest;
   }
   typed += bytes;
-  if (keyboard.mode == KeyboardMode::enhanced) {
-    keyboard.modeOn = "\x1b[>1u";  // disambiguate: Esc, Alt and Ctrl keys as reports
-    keyboard.modeOff = "\x1b[<u";
-  } else if (keyboard.mode == KeyboardMode::otherKeys) {
-    keyboard.modeOn = "\x1b[>4;2m";
-  }
   std::string keys;
-  keyboard.decoder.unambiguous = keyboard.mode != KeyboardMode::asBefore;
+  keyboard.decoder.unambiguous = !keyboard.modeOn.empty();
   for (char byte : typed) {
     keyDecoderFeed(keyboard.decoder, static_cast<std::uint8_t>(byte), terminalMonotonicMs(), keys);
   }
@@ -197,8 +176,8 @@ int keyboardRead() {
 }
 
 void keyboardFlush() {
-  terminalHandleSignals();
-  takeInput(true);
+  processPollSignals();
+  takeInput();
   keyDecoderFlush(keyboard.decoder);
   keyboard.ready.clear();
 }
@@ -217,10 +196,6 @@ std::string_view terminalKeyboardModeOff() {
 
 bool terminalKeysReady() {
   return !keyboard.ready.empty();
-}
-
-void terminalNoteInputQuiet(bool quiet) {
-  keyboard.inputQuiet = quiet;
 }
 
 std::int64_t terminalKeyDeadlineMs() {

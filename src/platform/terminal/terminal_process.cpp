@@ -56,17 +56,20 @@ GiveBack giveBack;
 // A stack overflow leaves no stack for the handler: it runs on this one.
 alignas(16) char handlerStack[64 * 1024];
 
+// terminalWriteAll calls write alone, which a handler may.
 void giveBackNow() {
   if (!giveBack.armed) return;
   giveBack.armed = 0;
-  std::size_t done = 0;
-  while (done < giveBack.length) {
-    ssize_t written = write(STDOUT_FILENO, giveBack.bytes + done, giveBack.length - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    done += static_cast<std::size_t>(written);
-  }
+  terminalWriteAll(std::string_view(giveBack.bytes, giveBack.length));
   tcsetattr(STDOUT_FILENO, TCSANOW, &giveBack.found);
+}
+
+void setHandler(int number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(number, &action, nullptr);
 }
 
 // The signal is blocked while its handler runs: raised again with its
@@ -75,10 +78,7 @@ void giveBackNow() {
 void endAsTheSignalWould(int number) {
   int savedErrno = errno;
   giveBackNow();
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(number, &action, nullptr);
+  setHandler(number, SIG_DFL, 0);
   raise(number);
   errno = savedErrno;
 }
@@ -120,18 +120,7 @@ bool isIgnored(int number) {
 // SA_RESTART keeps file and terminal writes from failing with EINTR; poll is
 // interrupted all the same, and the pipe wakes it anyway.
 void catchSignal(int number) {
-  struct sigaction action {};
-  action.sa_handler = noteSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(number, &action, nullptr);
-}
-
-void defaultSignal(int number) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(number, &action, nullptr);
+  setHandler(number, noteSignal, SA_RESTART);
 }
 
 }  // namespace
@@ -150,18 +139,9 @@ void processStart() {
   stack.ss_size = sizeof handlerStack;
   sigaltstack(&stack, nullptr);
   for (int number : fatalSignals) {
-    if (isIgnored(number)) continue;
-    struct sigaction action {};
-    action.sa_handler = endAsTheSignalWould;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_ONSTACK;
-    sigaction(number, &action, nullptr);
+    if (!isIgnored(number)) setHandler(number, endAsTheSignalWould, SA_ONSTACK);
   }
   std::set_terminate(endOnUncaughtException);
-}
-
-void processPollSignals() {
-  terminalHandleSignals();
 }
 
 void terminalPrepareGiveBack(std::string_view bytes, const termios& found) {
@@ -169,16 +149,15 @@ void terminalPrepareGiveBack(std::string_view bytes, const termios& found) {
   giveBack.length = std::min(bytes.size(), sizeof giveBack.bytes);
   std::memcpy(giveBack.bytes, bytes.data(), giveBack.length);
   giveBack.found = found;
+  giveBack.armed = 1;
 }
 
-void terminalArmGiveBack(bool armed) {
-  giveBack.armed = armed ? 1 : 0;
+void terminalDisarmGiveBack() {
+  giveBack.armed = 0;
 }
 
 void processExit(int code) {
-  terminalRestore();
-  speakerClose();
-  std::exit(code);
+  processExitWithMessage(code, {});
 }
 
 void processExitWithMessage(int code, std::string_view message) {
@@ -192,7 +171,7 @@ void processBreak() {
   processExit(processBreakCode);
 }
 
-void terminalHandleSignals() {
+void processPollSignals() {
   if (signals.breakRequested) processBreak();
   if (signals.continued) {
     signals.continued = 0;
@@ -228,11 +207,7 @@ void terminalDrainWake() {
 void terminalCatchScreenSignals(bool catching) {
   for (int number : {SIGWINCH, SIGCONT, SIGTSTP}) {
     if (number == SIGTSTP && signals.stopIgnored) continue;
-    if (catching) {
-      catchSignal(number);
-    } else {
-      defaultSignal(number);
-    }
+    setHandler(number, catching ? noteSignal : SIG_DFL, catching ? SA_RESTART : 0);
   }
 }
 
@@ -243,7 +218,7 @@ bool terminalStopAllowed() {
 void terminalStopProcess() {
   // The whole process group stops, as it would for the terminal's own Ctrl-Z,
   // so a shell that started the game through make or a script sees the stop.
-  defaultSignal(SIGTSTP);
+  setHandler(SIGTSTP, SIG_DFL, 0);
   kill(0, SIGTSTP);
   catchSignal(SIGTSTP);
   signals.stopRequested = 0;

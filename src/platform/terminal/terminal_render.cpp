@@ -5,8 +5,8 @@
 // Cells are compared by their look, so a change the terminal cannot show
 // (00h for a blank, a hidden character for another) sends nothing. Beside
 // the drawing sit the choices: which attributes a cell is drawn with
-// (chooseAttributes), how to reach the next cell (moveTo), and when a clear
-// pays (clearingRowPays, clearingScreenPays).
+// (chooseAttributes), when the cursor must be moved (moveTo), and when a
+// clear pays (clearingRowPays, clearingScreenPays).
 #include "platform/terminal/terminal_render.h"
 
 #include <algorithm>
@@ -73,10 +73,6 @@ CellLook lookOf(const TerminalCapabilities& terminal, const std::uint8_t* cell) 
   return static_cast<CellLook>(character | attributes << 8);
 }
 
-unsigned attributesOf(CellLook look) {
-  return look >> 8;
-}
-
 // The code page 437 glyph as UTF-8; without UTF-8, the terminal's line
 // drawing or an ASCII stand-in, one column wide either way.
 Glyph glyphOf(const TerminalCapabilities& terminal, CellLook look) {
@@ -118,19 +114,12 @@ void setAttributes(std::string& out, Pen& pen, const TerminalCapabilities& termi
   pen.attributes = wanted;
 }
 
-// The cursor to the cell, by the shortest of: its address, and on the same
-// row the column's address or a carriage return.
+// The cursor to the cell by its address, unless it stands there after the
+// last cell drawn.
 void moveTo(std::string& out, Pen& pen, const TerminalCapabilities& terminal, int row, int column) {
   if (pen.row == row && pen.column == column) return;
   if (!terminal.moveInAttributes) setAttributes(out, pen, terminal, 0);
-  const std::string* best = &terminal.cellAddresses[row * videoColumns + column];
-  if (pen.row == row && pen.column >= 0) {
-    for (const std::string* other :
-         {&terminal.columnAddresses[column], column == 0 ? &terminal.carriageReturn : best}) {
-      if (!other->empty() && other->size() < best->size()) best = other;
-    }
-  }
-  out += *best;
+  out += terminal.cellAddresses[row * videoColumns + column];
   pen.row = row;
   pen.column = column;
 }
@@ -140,7 +129,7 @@ void moveTo(std::string& out, Pen& pen, const TerminalCapabilities& terminal, in
 void drawCell(std::string& out, Pen& pen, const TerminalCapabilities& terminal, CellLook look,
               TerminalSize size) {
   Glyph glyph = glyphOf(terminal, look);
-  setAttributes(out, pen, terminal, attributesOf(look));
+  setAttributes(out, pen, terminal, look >> 8);
   setLineDrawing(out, pen, terminal, glyph.lineDrawing);
   out += glyph.text;
   if (++pen.column >= size.columns) pen.row = pen.column = -1;

@@ -36,10 +36,8 @@ struct TerminalCapabilities {
   // The terminal's character for each VT100 line-drawing character (acsc), 0
   // where it has none.
   std::array<char, 128> lineDrawing{};
-  // The cursor addresses, filled in: of every cell, row after row (cup), and
-  // of every column on the cursor's row (hpa; empty where there is none).
+  // The address of every cell, row after row (cup, filled in).
   std::array<std::string, videoRows * videoColumns> cellAddresses;
-  std::array<std::string, videoColumns> columnAddresses;
   bool autoMargins = false;       // am: writing the last column moves the cursor on
   bool wrapPending = false;       // xenl: ... only once the next character comes
   bool moveInAttributes = false;  // msgr: moving the cursor keeps the attributes
@@ -75,9 +73,9 @@ std::string renderTake(const TerminalCapabilities& terminal);
 // start of the bottom row the cells cover, the normal screen back.
 std::string renderGiveBack(const TerminalCapabilities& terminal, TerminalSize size);
 
-// The capabilities of the terminal named (terminal_terminfo.cpp), utf8 left
-// as it is. False when terminfo has no such entry, or when the terminal
-// cannot place its cursor or clear its screen.
+// Fills a new record with the capabilities of the terminal named
+// (terminal_terminfo.cpp), all but utf8. False when terminfo has no such
+// entry, or when the terminal cannot place its cursor or clear its screen.
 bool terminfoRead(const char* name, TerminalCapabilities& terminal);
 // True when the user's locale (LC_CTYPE and the variables above it) has the
 // codeset UTF-8. The program's own locale stays "C".

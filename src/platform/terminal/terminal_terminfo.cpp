@@ -1,9 +1,10 @@
 // What a terminal can do, read once from its terminfo entry into the plain
 // record the renderer takes (terminal_render.h).
 //
-// Only the terminfo database is used (no curses screen). <term.h> turns every
-// capability name into a macro, which is why it is included here and nowhere
-// else, and the one macro that meets a name of ours is dropped.
+// Only the terminfo database is used (no curses screen): the screen keeps
+// its own record of what the terminal shows (terminal_video.cpp). <term.h>
+// turns every capability name into a macro, which is why it is included here
+// and nowhere else, and the one macro that meets a name of ours is dropped.
 #include <term.h>
 #undef columns
 #include <langinfo.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal/terminal_render.h"
 #include "platform/video.h"
@@ -46,21 +48,14 @@ std::string stringOf(const char* name) {
   return text != nullptr ? withoutPadding(text) : std::string();
 }
 
-// Every address the renderer can ask for, filled in once: a few thousand
-// short strings, a quarter of a millisecond at start.
+// Every address the renderer can ask for, filled in once: two thousand
+// short strings, a fraction of a millisecond at start.
 bool readAddresses(TerminalCapabilities& terminal) {
   const char* address = stringOrNull("cup");
   if (address == nullptr) return false;
-  for (int row = 0; row < videoRows; ++row) {
-    for (int column = 0; column < videoColumns; ++column) {
-      terminal.cellAddresses[row * videoColumns + column] =
-          withoutPadding(tiparm(address, row, column));
-    }
-  }
-  if (const char* columnAddress = stringOrNull("hpa")) {
-    for (int column = 0; column < videoColumns; ++column) {
-      terminal.columnAddresses[column] = withoutPadding(tiparm(columnAddress, column));
-    }
+  for (int at = 0; at < videoRows * videoColumns; ++at) {
+    terminal.cellAddresses[at] =
+        withoutPadding(tiparm(address, at / videoColumns, at % videoColumns));
   }
   return true;
 }
@@ -77,9 +72,6 @@ void readLineDrawing(TerminalCapabilities& terminal) {
     auto vt100 = static_cast<unsigned char>(pairs[at]);
     if (vt100 < terminal.lineDrawing.size()) terminal.lineDrawing[vt100] = pairs[at + 1];
   }
-  terminal.lineDrawingOn = stringOf("smacs");
-  terminal.lineDrawingOff = stringOf("rmacs");
-  terminal.lineDrawingEnable = stringOf("enacs");
   if (terminal.lineDrawingOff.empty()) terminal.lineDrawingOn.clear();
 }
 
@@ -88,21 +80,24 @@ void readLineDrawing(TerminalCapabilities& terminal) {
 bool terminfoRead(const char* name, TerminalCapabilities& terminal) {
   int error = 0;
   if (setupterm(name, STDOUT_FILENO, &error) != 0) return false;
-  bool utf8 = terminal.utf8;
-  terminal = TerminalCapabilities{};
-  terminal.utf8 = utf8;
-  terminal.enterScreen = stringOf("smcup");
-  terminal.leaveScreen = stringOf("rmcup");
-  terminal.clearScreen = stringOf("clear");
-  terminal.clearToEnd = stringOf("el");
-  terminal.hideCursor = stringOf("civis");
-  terminal.showCursor = stringOf("cnorm");
-  terminal.carriageReturn = stringOf("cr");
-  terminal.normal = stringOf("sgr0");
-  terminal.bold = stringOf("bold");
-  terminal.reverse = stringOf("rev");
-  terminal.blink = stringOf("blink");
-  terminal.standout = stringOf("smso");
+  using Terminal = TerminalCapabilities;
+  const std::pair<std::string Terminal::*, const char*> strings[] = {
+      {&Terminal::enterScreen, "smcup"},
+      {&Terminal::leaveScreen, "rmcup"},
+      {&Terminal::clearScreen, "clear"},
+      {&Terminal::clearToEnd, "el"},
+      {&Terminal::hideCursor, "civis"},
+      {&Terminal::showCursor, "cnorm"},
+      {&Terminal::carriageReturn, "cr"},
+      {&Terminal::normal, "sgr0"},
+      {&Terminal::bold, "bold"},
+      {&Terminal::reverse, "rev"},
+      {&Terminal::blink, "blink"},
+      {&Terminal::standout, "smso"},
+      {&Terminal::lineDrawingOn, "smacs"},
+      {&Terminal::lineDrawingOff, "rmacs"},
+      {&Terminal::lineDrawingEnable, "enacs"}};
+  for (auto [field, capability] : strings) terminal.*field = stringOf(capability);
   readLineDrawing(terminal);
   bool addressed = readAddresses(terminal);
   terminal.autoMargins = tigetflag("am") > 0;

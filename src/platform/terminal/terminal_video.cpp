@@ -2,14 +2,14 @@
 // screen, raw keys, no echo, cursor hidden) and shows the cells; any other
 // mode gives it back exactly as it was found.
 //
-// The cells are drawn by terminal_draw.cpp, which sends only what changed
-// (the renderer itself is terminal_render.cpp).
-// Input never goes through here (see terminal_keyboard.cpp), and the signals
-// are ours (terminal_process.cpp). Standard error goes to a log file while
-// the game owns the terminal, so nothing stray lands on the screen.
+// The screen keeps a copy of the cells as the terminal shows them and hands
+// it to the renderer (terminal_render.h) with the cells wanted, so only what
+// changed is sent, in one write. Input never goes through here (see
+// terminal_keyboard.cpp), and the signals are ours (terminal_process.cpp).
+// Standard error goes to a log file while the game owns the terminal, so
+// nothing stray lands on the screen.
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@
 #include "platform/cp437.h"
 #include "platform/process.h"
 #include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_render.h"
 #include "platform/video.h"
 
 namespace {
@@ -35,15 +37,17 @@ constexpr int minimumRows = 16;
 struct TerminalScreen {
   bool set = false;
   bool suspended = false;  // given back for a stop, to be taken again on continuing
-  bool restoreAtExit = false;
-  termios found{};    // the modes as found, given back exactly
-  termios program{};  // the modes while the game runs
+  termios found{};         // the modes as found, given back exactly
+  termios program{};       // the modes while the game runs
   int savedStderr = -1;
-  int rows = 0, columns = 0;
+  TerminalCapabilities capabilities;
+  TerminalSize size;
   bool tooSmall = false;
-  bool woken = false;  // the idle wait presented and slept; nothing has run since
+  // What the terminal shows now, cells it cannot show included.
+  std::array<std::uint8_t, videoBytes> shownCells{};
+  ScreenImage shown{shownCells.data()};
 };
-TerminalScreen terminal;
+TerminalScreen screen;
 
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -63,16 +67,13 @@ std::string temporaryDirectory() {
   return P_tmpdir;
 }
 
+// Where the log cannot be made (no such directory), standard error goes
+// nowhere.
 void redirectStderr() {
   std::fflush(stderr);
-  terminal.savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  std::string directory = temporaryDirectory();
-  struct stat status {};
-  int fd = -1;
-  if (stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    std::string log = directory + "/velox-" + std::to_string(getuid()) + ".log";
-    fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  }
+  screen.savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  std::string log = temporaryDirectory() + "/velox-" + std::to_string(getuid()) + ".log";
+  int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (fd >= 0) {
     dup2(fd, STDERR_FILENO);
@@ -81,12 +82,12 @@ void redirectStderr() {
 }
 
 void restoreStderr() {
-  if (terminal.savedStderr < 0) return;
+  if (screen.savedStderr < 0) return;
   terminalSpeakerSettled();
   std::fflush(stderr);
-  dup2(terminal.savedStderr, STDERR_FILENO);
-  close(terminal.savedStderr);
-  terminal.savedStderr = -1;
+  dup2(screen.savedStderr, STDERR_FILENO);
+  close(screen.savedStderr);
+  screen.savedStderr = -1;
 }
 
 // Raw keys made complete: 8-bit input, no translation of CR, no flow
@@ -103,132 +104,125 @@ termios programModes(const termios& found) {
   return modes;
 }
 
-int environmentNumber(const char* name) {
+// The number in the variable, else the one given; either only when above 0.
+int sizeFrom(const char* name, int given, int otherwise) {
   const char* text = std::getenv(name);
   int value = text != nullptr ? std::atoi(text) : 0;
-  return value > 0 ? value : 0;
+  return value > 0 ? value : given > 0 ? given : otherwise;
 }
 
 // The window's size, else what the environment or the terminal's entry says.
 void learnSize() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    terminal.rows = size.ws_row;
-    terminal.columns = size.ws_col;
+  winsize window{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
+    screen.size = {window.ws_row, window.ws_col};
   } else {
-    terminal.rows = environmentNumber("LINES");
-    terminal.columns = environmentNumber("COLUMNS");
-    if (terminal.rows == 0) terminal.rows = drawEntryRows() ? drawEntryRows() : 24;
-    if (terminal.columns == 0) terminal.columns = drawEntryColumns() ? drawEntryColumns() : 80;
+    screen.size = {sizeFrom("LINES", screen.capabilities.rows, 24),
+                   sizeFrom("COLUMNS", screen.capabilities.columns, 80)};
   }
-  terminal.tooSmall = terminal.columns < minimumColumns || terminal.rows < minimumRows;
-  drawSetSize(terminal.rows, terminal.columns);
+  screen.tooSmall = screen.size.columns < minimumColumns || screen.size.rows < minimumRows;
 }
 
 // The notice, as cells of its own at the top left; the cursor hidden.
-void drawNotice() {
+ScreenImage noticeImage() {
+  static std::array<std::uint8_t, videoBytes> cells;
   std::string size =
-      "(now " + std::to_string(terminal.columns) + "x" + std::to_string(terminal.rows) + ").";
+      "(now " + std::to_string(screen.size.columns) + "x" + std::to_string(screen.size.rows) + ").";
   const std::array<std::string, 5> lines = {"Terminal too small:", "VELOX needs at least",
                                             "41 columns, 16 rows", size, "Please make it larger."};
-  std::array<std::uint8_t, videoBytes> cells{};
-  for (std::size_t at = 0; at < cells.size(); at += 2) cells[at + 1] = 0x07;
+  cells.fill(0);  // invisible, as blank as a blank
   for (std::size_t row = 0; row < lines.size(); ++row) {
-    std::string_view line = std::string_view(lines[row]).substr(0, videoColumns);
-    for (std::size_t column = 0; column < line.size(); ++column) {
-      cells[(row * videoColumns + column) * 2] = static_cast<std::uint8_t>(line[column]);
+    for (std::size_t column = 0; column < lines[row].size(); ++column) {
+      std::size_t at = (row * videoColumns + column) * 2;
+      cells[at] = static_cast<std::uint8_t>(lines[row][column]);
+      cells[at + 1] = 0x07;
     }
   }
-  drawWhole(cells.data(), false, 0, 0);
+  return ScreenImage{cells.data()};
 }
 
-// Draws the cells and the cursor: whole, or only what changed.
-void presentCells(bool whole) {
-  int cursorColumn = videoCursorColumn();
-  int cursorRow = videoCursorRow();
-  bool cursorShown =
-      !(videoCursorShape() & videoCursorHidden) && cursorColumn >= 0 && cursorRow >= 0;
-  (whole ? drawWhole : drawCells)(videoMemory(), cursorShown, cursorRow, cursorColumn);
+// The cells and the cursor as the program set them.
+ScreenImage programImage() {
+  int column = videoCursorColumn(), row = videoCursorRow();
+  bool cursorShown = !(videoCursorShape() & videoCursorHidden) && column >= 0 && row >= 0;
+  return ScreenImage{videoMemory(), cursorShown, row, column};
 }
 
-// Learns the terminal's size and draws everything again from the cells (or
-// the notice when the terminal is too small), in one write.
-void redrawWhole() {
+// Sends `out` and what turns the terminal's screen into the image (whole, or
+// only what changed), in one write; the image is then what it shows.
+void draw(std::string out, const ScreenImage& wanted, bool whole) {
+  const TerminalCapabilities& terminal = screen.capabilities;
+  out += whole ? renderWhole(terminal, wanted, screen.size)
+               : renderFrame(terminal, screen.shown, wanted, screen.size);
+  terminalWriteAll(out);
+  std::memcpy(screen.shownCells.data(), wanted.cells, videoBytes);
+  screen.shown = shownAs(wanted, screen.size);
+  screen.shown.cells = screen.shownCells.data();
+}
+
+// Learns the terminal's size and draws everything again after `out`: the
+// cells, or the notice when the terminal is too small.
+void redrawWhole(std::string out, bool cursorAllowed) {
   learnSize();
-  if (terminal.tooSmall) {
-    drawNotice();
-  } else {
-    presentCells(true);
-  }
-  drawSend();
-}
-
-// Right after the mode is set the cells are blank: the screen is only
-// cleared, so the cursor does not flash up before the program says whether
-// it wants it.
-void drawFirstScreen() {
-  drawTake();
-  learnSize();
-  if (terminal.tooSmall) {
-    drawNotice();
-  } else {
-    drawWhole(videoMemory(), false, 0, 0);
-  }
-  drawSend();
+  ScreenImage wanted = screen.tooSmall ? noticeImage() : programImage();
+  wanted.cursorShown = wanted.cursorShown && cursorAllowed;
+  draw(std::move(out), wanted, true);
 }
 
 // What gives the terminal back: the keyboard mode off, attributes off, the
 // cursor shown, the normal screen back.
 std::string giveBackBytes() {
-  return std::string(terminalKeyboardModeOff()) + drawGiveBack();
+  return std::string(terminalKeyboardModeOff()) + renderGiveBack(screen.capabilities, screen.size);
 }
 
 // The terminal as the shell expects it: the normal screen, then the modes as
 // found.
 void leaveTerminal() {
-  if (terminal.suspended) return;
-  terminalArmGiveBack(false);
+  if (screen.suspended) return;
+  terminalDisarmGiveBack();
   terminalWriteAll(giveBackBytes());
-  tcsetattr(STDOUT_FILENO, TCSADRAIN, &terminal.found);
+  tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.found);
 }
 
 // A fatal signal gives the terminal back from its handler, where nothing may
 // be composed: the bytes are prepared whenever they change (the terminal
 // taken, its keyboard mode set, its size changed).
 void prepareGiveBack() {
-  terminalPrepareGiveBack(giveBackBytes(), terminal.found);
-  terminalArmGiveBack(true);
+  terminalPrepareGiveBack(giveBackBytes(), screen.found);
 }
 
-void restoreAtExit() {
-  terminalRestore();
+// Learns the terminal; false when TERM is not set or cannot be drawn on.
+bool learnTerminal(const char* type) {
+  screen.capabilities = TerminalCapabilities{};
+  screen.capabilities.utf8 = terminalLocaleIsUtf8();
+  return type != nullptr && *type != '\0' && terminfoRead(type, screen.capabilities);
 }
 
+// Right after the mode is set the cells are blank: the screen is only
+// cleared, so the cursor does not flash up before the program says whether
+// it wants it.
 void takeTerminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     writeAll(STDERR_FILENO, "velox: standard input and output must be a terminal\n");
     processExit(1);
   }
-  tcgetattr(STDOUT_FILENO, &terminal.found);
+  tcgetattr(STDOUT_FILENO, &screen.found);
   redirectStderr();
-  if (!drawLoad()) {
+  const char* type = std::getenv("TERM");
+  if (!learnTerminal(type)) {
     restoreStderr();
-    const char* type = std::getenv("TERM");
     writeAll(STDERR_FILENO,
              type == nullptr || *type == '\0'
                  ? std::string("velox: TERM is not set\n")
                  : "velox: cannot use the terminal type \"" + std::string(type) + "\"\n");
     processExit(1);
   }
-  terminal.program = programModes(terminal.found);
-  tcsetattr(STDOUT_FILENO, TCSADRAIN, &terminal.program);
-  terminal.set = true;
+  screen.program = programModes(screen.found);
+  tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.program);
+  screen.set = true;
   terminalCatchScreenSignals(true);
-  if (!terminal.restoreAtExit) {
-    std::atexit(restoreAtExit);
-    terminal.restoreAtExit = true;
-  }
-  drawFirstScreen();
+  [[maybe_unused]] static const int restoreAtExit = std::atexit(terminalRestore);
+  redrawWhole(renderTake(screen.capabilities), false);
   terminalKeyboardModeOn();
   prepareGiveBack();
 }
@@ -236,20 +230,20 @@ void takeTerminal() {
 }  // namespace
 
 std::uint8_t videoGetMode() {
-  return terminal.set ? videoTextMode : 3;
+  return screen.set ? videoTextMode : 3;
 }
 
 void videoSetMode(std::uint8_t mode) {
   videoResetCells();
   if (mode == videoTextMode) {
-    if (!terminal.set) takeTerminal();
+    if (!screen.set) takeTerminal();
   } else {
     terminalRestore();
   }
 }
 
 bool videoScreenIsSet() {
-  return terminal.set;
+  return screen.set;
 }
 
 void consoleStreamToOutput(std::string_view text) {
@@ -261,49 +255,41 @@ void terminalWriteAll(std::string_view bytes) {
 }
 
 void terminalPresent() {
-  bool unchanged = terminal.woken;
-  terminal.woken = false;
-  if (!terminal.set) return;
+  if (!screen.set) return;
   if (terminalTakeResize()) {
-    redrawWhole();
+    redrawWhole({}, true);
     prepareGiveBack();
-  } else if (!terminal.tooSmall && !unchanged) {
-    presentCells(false);
-    drawSend();
+  } else if (!screen.tooSmall) {
+    draw({}, programImage(), false);
   }
 }
 
-void terminalNoteWoken(bool woken) {
-  terminal.woken = woken;
-}
-
 void terminalRestore() {
-  if (!terminal.set) return;
-  terminal.set = false;
+  if (!screen.set) return;
+  screen.set = false;
   terminalCatchScreenSignals(false);
   leaveTerminal();
-  terminal.suspended = false;
+  screen.suspended = false;
   restoreStderr();
 }
 
 void terminalSuspend() {
-  if (!terminal.set || !terminalStopAllowed()) return;
+  if (!screen.set || !terminalStopAllowed()) return;
   leaveTerminal();
-  terminal.suspended = true;
+  screen.suspended = true;
   terminalStopProcess();
   // A shell that hangs up sends SIGHUP with SIGCONT: end without taking the
   // terminal again.
-  terminalHandleSignals();
+  processPollSignals();
   terminalResume();
 }
 
 void terminalResume() {
-  if (!terminal.set) return;
-  bool wasGivenBack = terminal.suspended;
-  terminal.suspended = false;
-  tcsetattr(STDOUT_FILENO, TCSADRAIN, &terminal.program);
-  if (wasGivenBack) drawTake();
-  redrawWhole();
+  if (!screen.set) return;
+  bool wasGivenBack = screen.suspended;
+  screen.suspended = false;
+  tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.program);
+  redrawWhole(wasGivenBack ? renderTake(screen.capabilities) : std::string(), true);
   if (wasGivenBack) terminalKeyboardModeOn();
   prepareGiveBack();
 }
