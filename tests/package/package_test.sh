@@ -10,7 +10,7 @@ cmake=$4
 cpack=$5
 static_runtime=$6
 
-for tool in dpkg-deb dpkg-shlibdeps dpkg; do
+for tool in dpkg-deb dpkg-shlibdeps dpkg file; do  # file: CPack reads the binary's libraries with it
   command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
 done
 work=$(mktemp -d) || exit 1
