@@ -12,9 +12,9 @@
 #include <cstring>
 #include <unordered_map>
 
-int fileLockWaitMilliseconds = 5000;
-
 #include "platform/process.h"
+
+int fileLockWaitMilliseconds = 5000;
 
 namespace {
 // The names of the open handles, for the report of a failure on one.
@@ -69,6 +69,16 @@ int notRegular(const char* name) {
   return fileErrorAccessDenied;
 }
 
+// Opens the name, its handle named for the reports of failures on it.
+int openNamed(const char* name, int flags, int& handle) {
+  do {
+    handle = ::open(name, flags | O_CLOEXEC, 0666);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) return failed(name, fileErrorAccessDenied);
+  handleNames[handle] = name;
+  return 0;
+}
+
 // Opens only regular files: a device, a FIFO or a directory of that name is
 // refused before it is opened (a device that never ends would be read
 // forever), and once more after, in case the name changed in between. The
@@ -76,18 +86,14 @@ int notRegular(const char* name) {
 int openWith(const char* name, int flags, int& handle) {
   struct stat status;
   if (::stat(name, &status) == 0 && !S_ISREG(status.st_mode)) return notRegular(name);
-  do {
-    handle = ::open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  } while (handle < 0 && errno == EINTR);
-  if (handle < 0) return failed(name, fileErrorAccessDenied);
+  if (int error = openNamed(name, flags | O_NONBLOCK, handle); error != 0) return error;
   const int modes = ::fcntl(handle, F_GETFL);
   if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) || modes < 0 ||
       ::fcntl(handle, F_SETFL, modes & ~O_NONBLOCK) != 0) {
-    ::close(handle);
+    fileClose(handle);
     handle = -1;
     return notRegular(name);
   }
-  handleNames[handle] = name;
   return 0;
 }
 
@@ -137,12 +143,7 @@ int fileOpenOrCreate(const char* name, int& handle) {
 }
 
 int fileCreate(const char* name, int& handle) {
-  do {
-    handle = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (handle < 0 && errno == EINTR);
-  if (handle < 0) return failed(name, fileErrorAccessDenied);
-  handleNames[handle] = name;
-  return 0;
+  return openNamed(name, O_RDWR | O_CREAT | O_TRUNC, handle);
 }
 
 int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {

@@ -22,10 +22,6 @@ bool idleNoteRead(unsigned kind, bool foundNew) {
   return true;
 }
 
-void idleReset() {
-  kindsReadInVain = 0;
-}
-
 void idleBeginWait() {
   kindsReadInVain = 0;
 }

@@ -35,13 +35,10 @@ auto idleRead(unsigned kind, Read read) {
   return value;
 }
 
-// Forgets what was read, so a new simulated run starts with no loop gone
-// round in vain. Called by simReset.
-void idleReset();
-
 // A timed wait begins: its first reading is taken without sleeping, however
 // the loop before it had been reading, so the wait never starts late.
-// Called by delayTicks, waitNextSecond and the tune player's timer.
+// Called by delayTicks, waitNextSecond and the tune player's timer, and by
+// simReset, so a new simulated run starts with no loop gone round in vain.
 void idleBeginWait();
 
 // Implemented by each platform: sleep until the next event of the kinds in

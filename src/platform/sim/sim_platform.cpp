@@ -197,7 +197,7 @@ void simReset(const SimDateTime& start) {
   sim.start = start;
   sim.now = ((start.hour * 60LL + start.minute) * 60 + start.second) * simSecond + start.nanosecond;
   videoResetCells();
-  idleReset();
+  idleBeginWait();  // no loop has gone round in vain yet
   simResetSpeaker();
 }
 
