@@ -20,6 +20,10 @@ bool confirmSignIn(std::uint8_t videoMode);
 // The lines that turn a player away, after the name and " : ".
 inline constexpr std::string_view playingElsewhereText = "already playing in another session";
 inline constexpr std::string_view memberFileFullText = "velox.mem is full, no new member";
+// Row 2 of the sign-in, on a share whose locks stay on this machine: two
+// sessions on two machines could then play one member at once or lose a
+// new member.
+inline constexpr std::string_view othersUnseenText = "Players on other machines not seen here";
 
 // At a new member's first round: appends the record (true), or finds that
 // another session added the same name meanwhile; then the record is the

@@ -3,11 +3,9 @@
 // session, an append that fails half-way, names that are not regular files,
 // and the run-time error report naming the file and the reason.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -197,31 +195,118 @@ TEST_F(SharedMemberFile, AnImportWaitsForAQuietFolder) {
       shown = shown || screen.row(y) == "Can't import: a member is playing";
     EXPECT_TRUE(shown);
     EXPECT_EQ(readWholeFile(memberFileName), memberBytes({ann}));
-    EXPECT_FALSE(std::filesystem::exists(newMemberFileName));
+    EXPECT_EQ(filesHere(), (Names{memberFileName, transferFileName}));
   }
   resetMemberFile();
-  openMemberFile();
   EXPECT_EQ(simExitCodeOf(importMembers), 0);
   EXPECT_EQ(readWholeFile(memberFileName), memberBytes({bob}));
 }
 
 TEST_F(SharedMemberFile, AFailedAppendLeavesTheFileAsItWas) {
-  // A file size limit of two records and a half stands for a full disk:
-  // the append writes 22 bytes, then fails.
+  // Two records and a half: the append writes 22 bytes, then fails.
   writeMembers({ann, bob});
-  rlimit before{};
-  getrlimit(RLIMIT_FSIZE, &before);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = before;
-  small.rlim_cur = 2 * memberRecordSize + 22;
-  setrlimit(RLIMIT_FSIZE, &small);
   reopenMemberFile();
-  const int code = simExitCodeOf([] { writeMember(2, cat); });
-  setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(exitCodeUnderFileLimit(2 * memberRecordSize + 22, [] { writeMember(2, cat); }), 101);
+  EXPECT_EQ(simOutput(), "Runtime error 101 at writeMember (velox.mem: File too large).\r\n");
+  EXPECT_EQ(readWholeFile(memberFileName), memberBytes({ann, bob}));
+}
+
+TEST_F(SharedMemberFile, AFailedOverwritePutsTheOldRecordBack) {
+  // Files limited to 22 bytes: a round's update of record 0 gets its first
+  // 22 bytes (name, date and games) written, then fails.
+  writeMembers({ann, bob});
+  const int code = exitCodeUnderFileLimit(22, [] {
+    updateMember(0, [](MemberRecord& record) {
+      ++record.games;
+      record.lastScore = 0;
+      record.name = "XXXXXXXX";
+    });
+  });
   EXPECT_EQ(code, 101);
   EXPECT_EQ(simOutput(), "Runtime error 101 at writeMember (velox.mem: File too large).\r\n");
   EXPECT_EQ(readWholeFile(memberFileName), memberBytes({ann, bob}));
+}
+
+TEST_F(SharedMemberFile, AFailedWriteOfAWholeFileKeepsTheOldOne) {
+  // Files limited to 100 bytes: each new file is larger and fails part-way.
+  struct Case {
+    const char* file;
+    void (*step)();
+    const char* report;
+  } cases[] = {
+      {normalReportFileName, showRanking,
+       "Runtime error 101 at showRanking (velox.rnk: File too large).\r\n"},
+      {transferFileName,
+       [] {
+         openMemberFile();
+         exportMembers();
+       },
+       "Runtime error 101 at exportMembers (velox.tmp: File too large).\r\n"},
+      {memberFileName, importMembers,
+       "Runtime error 101 at importMembers (velox.mem: File too large).\r\n"},
+  };
+  for (const Case& c : cases) {
+    scratch.emplace();
+    startAt({});
+    session.player = ann;
+    writeMembers({ann, bob, cat});
+    writeWholeFile(transferFileName, memberLine(ann) + memberLine(bob) + memberLine(cat));
+    writeWholeFile(normalReportFileName, "the last report");
+    const std::string before = readWholeFile(c.file);
+    EXPECT_EQ(exitCodeUnderFileLimit(100, c.step), 101) << c.file;
+    EXPECT_EQ(simOutput(), c.report);
+    EXPECT_EQ(readWholeFile(c.file), before) << c.file;
+    EXPECT_EQ(filesHere(), (Names{memberFileName, normalReportFileName, transferFileName}))
+        << c.file;
+    resetMemberFile();
+  }
+}
+
+TEST_F(SharedMemberFile, ARoundAfterTheFileWasReplacedFindsItsMemberByName) {
+  writeMembers({ann, bob});
+  signInAs("BOB     ");
+  ASSERT_EQ(session.playerIndex, 1);
+  // A restore from a backup puts another file in place while BOB plays.
+  const MemberRecord dog = member("DOG     ", 4);
+  writeWholeFile("restored", memberBytes({cat, dog, bob}));
+  std::filesystem::rename("restored", memberFileName);
+  updateMember(session.playerIndex, [](MemberRecord& record) { record.games = 20; });
+  EXPECT_EQ(session.playerIndex, 2);
+  EXPECT_EQ(readWholeFile(memberFileName), memberBytes({cat, dog, member("BOB     ", 20)}));
+  OtherSession other;
+  EXPECT_FALSE(other.markPlaying(2)) << "marked as playing in the new file";
+  EXPECT_TRUE(other.markPlaying(1));
+}
+
+TEST_F(SharedMemberFile, AReplacementWithoutThePlayersRecordEndsTheSession) {
+  struct Case {
+    const char* what;
+    std::vector<MemberRecord> restored;
+    bool markedThere;
+    const char* line;
+  } cases[] = {
+      {"not in the new file", {cat, ann}, false, "BOB      : not in the new file"},
+      {"playing there", {bob, ann}, true, "BOB      : playing in another session"},
+  };
+  for (const Case& c : cases) {
+    resetMemberFile();
+    startAt({});
+    writeMembers({ann, bob});
+    signInAs("BOB     ");
+    writeWholeFile("restored", memberBytes(c.restored));
+    std::filesystem::rename("restored", memberFileName);
+    OtherSession other;
+    if (c.markedThere) {
+      ASSERT_TRUE(other.markPlaying(0));
+    }
+    ScreenAtKey screen;
+    answerLastKey(screen);
+    EXPECT_EQ(simExitCodeOf([] { updateMember(1, [](MemberRecord& r) { r.games = 20; }); }), 1)
+        << c.what;
+    EXPECT_EQ(screen.row(10), "velox.mem was replaced meanwhile") << c.what;
+    EXPECT_EQ(screen.row(11), c.line) << c.what;
+    EXPECT_EQ(readWholeFile(memberFileName), memberBytes(c.restored)) << c.what;
+  }
 }
 
 TEST_F(SharedMemberFile, OnlyARegularFileIsAMemberFile) {
