@@ -2,19 +2,27 @@
 // one shared directory, released together from a common barrier, each
 // playing one short round (a few hits, then Esc) and leaving through the
 // ranking. Repeated over many trials. Checked after each trial: no member
-// lost or doubled, every record and recent average right, and a member
-// already playing elsewhere is turned away (exit code 1) instead of
-// spoiling the statistics.
+// lost or doubled, every record and recent average right, a member already
+// playing elsewhere is turned away (exit code 1) instead of spoiling the
+// statistics, and the ranking report, read over and over while the
+// sessions end, is always one whole report.
+//
+// Also one session at a time: a file size limit that cuts a new member's
+// record short, and a share whose locks stay on this machine (sshfs).
 //
 // VELOX_SHARED_TRIALS=n runs about n trials of each case instead of the default.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <thread>
 
 #include "e2e/game_driver.h"
 #include "support/member_records.h"
@@ -51,7 +59,7 @@ struct Session {
 // barrier FIFO, says it is ready and blocks reading it until the test
 // closes its own end: then every child is released at the same moment.
 bool startSession(Session& s, const std::string& directory, const std::string& name,
-                  const std::string& barrier, int barrierHeld, int ready) {
+                  const std::string& barrier, int barrierHeld, int ready, rlim_t fileSizeLimit) {
   PtyOptions options;
   options.arguments = {name, "-s"};
   options.environment = fakedClock(findFaketimeLibrary(), fakeStart, clockSpeed);
@@ -73,6 +81,8 @@ bool startSession(Session& s, const std::string& directory, const std::string& n
     while (read(gate, &byte, 1) < 0 && errno == EINTR) {
     }
     if (chdir(directory.c_str()) != 0) _exit(123);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    if (fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
     close_range(3, ~0U, 0);
     ptyExecGame(arguments, environment);
   }
@@ -144,17 +154,68 @@ bool reaped(PtyRun& run) {
   return true;
 }
 
+// Whether a ranking report is one whole report: the four heading lines,
+// then member lines of the report's width with no name twice, every line
+// ended by CR LF.
+bool wholeReport(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  if (at != text.size() || lines.size() < 5) return false;
+  if (!lines[0].starts_with("* VELOX ver1.07h * / RANKING: ") || !lines[1].empty() ||
+      lines[2] != "    Recent  Name      Rank              Average   Best    Miss%" ||
+      !lines[3].empty()) {
+    return false;
+  }
+  std::set<std::string> names;
+  for (std::size_t i = 4; i < lines.size(); ++i) {
+    if (lines[i].size() != 63 || !names.insert(lines[i].substr(12, 8)).second) return false;
+  }
+  return true;
+}
+
 // One shared folder of a trial and the sessions playing in it.
 struct Folder {
   std::string directory;
   std::vector<Session> sessions;
   std::string memberFile() const { return fileBytes(directory + "/velox.mem"); }
+  std::string report() const { return fileBytes(directory + "/velox.rnk"); }
 };
 
-// The case's sessions in each trial; trials run side by side, each in its
-// own folder, all released by one barrier: the games spend most of their
-// time waiting for the second to change, so a batch costs no more than one.
-class SharedFolder : public ::testing::TestWithParam<int> {
+// Reads every folder's ranking report over and over while the sessions
+// play, as somebody printing it would, and counts the reads that found a
+// report there but not a whole one.
+class ReportWatch {
+ public:
+  explicit ReportWatch(const std::vector<Folder>& folders)
+      : reader_([this, &folders] {
+          while (!done_) {
+            for (const Folder& folder : folders) {
+              if (!std::filesystem::exists(folder.directory + "/velox.rnk")) continue;
+              if (!wholeReport(folder.report())) ++torn_;
+            }
+            std::this_thread::yield();
+          }
+        }) {}
+  ~ReportWatch() { stop(); }
+  int stop() {
+    done_ = true;
+    if (reader_.joinable()) reader_.join();
+    return torn_;
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  int torn_ = 0;
+  std::thread reader_;
+};
+
+// Trials in folders of their own, side by side, all released by one
+// barrier: the games spend most of their time waiting for the second to
+// change, so a batch costs no more than one.
+class SharedFolderTrials : public ::testing::Test {
  protected:
   void SetUp() override {
     if (findFaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
@@ -173,25 +234,19 @@ class SharedFolder : public ::testing::TestWithParam<int> {
     }
   }
 
-  int sessionsPerTrial() const { return GetParam(); }
-  // Trials side by side, about a dozen processes.
-  int trialsPerBatch() const { return std::max(2, 12 / GetParam()); }
-  int batches() const { return std::max(1, trialsOr(2 * trialsPerBatch()) / trialsPerBatch()); }
-
-  // Fresh folders for a batch, each prepared by `prepare`.
-  void newFolders(const std::function<void(const std::string&)>& prepare) {
+  // `count` fresh folders for a batch, each prepared by `prepare`.
+  void newFolders(int count, const std::function<void(const std::string&)>& prepare) {
     finishAll();
     folders.clear();
-    for (int i = 0; i < trialsPerBatch(); ++i) {
+    for (int i = 0; i < count; ++i) {
       Folder folder;
       folder.directory = base + "/trial" + std::to_string(trialsRun + i);
       std::filesystem::create_directory(folder.directory);
       prepare(folder.directory);
       folders.push_back(std::move(folder));
     }
-    trialsRun += trialsPerBatch();
+    trialsRun += count;
   }
-
   // Starts the sessions of every folder from the barrier and plays them all
   // to their end, driving every terminal in turn.
   void playTogether(const std::vector<std::string>& names, const std::vector<int>& hits) {
@@ -208,7 +263,8 @@ class SharedFolder : public ::testing::TestWithParam<int> {
       for (std::size_t i = 0; i < names.size(); ++i) {
         Session& s = folder.sessions[i];
         s.plannedHits = hits[i];
-        ASSERT_TRUE(startSession(s, folder.directory, names[i], barrier, held, ready[1]));
+        ASSERT_TRUE(
+            startSession(s, folder.directory, names[i], barrier, held, ready[1], fileSizeLimit));
         all.push_back(&s);
       }
     }
@@ -220,6 +276,7 @@ class SharedFolder : public ::testing::TestWithParam<int> {
     close(ready[0]);
     close(held);  // the barrier opens
     unlink(barrier.c_str());
+    ReportWatch watch(folders);
 
     const auto start = std::chrono::steady_clock::now();
     std::size_t finished = 0;
@@ -241,12 +298,26 @@ class SharedFolder : public ::testing::TestWithParam<int> {
         }
       }
     }
+    tornReports += watch.stop();
     for (Session* s : all) ASSERT_EQ(s->step, Session::Step::done) << ptyScreenText(s->run);
   }
 
   std::string base;
   std::vector<Folder> folders;
   int trialsRun = 0;
+  rlim_t fileSizeLimit = RLIM_INFINITY;  // for every session started
+  int tornReports = 0;                   // reads of a report that was not whole
+};
+
+// The case's sessions in each trial, about a dozen processes in a batch.
+class SharedFolder : public SharedFolderTrials, public ::testing::WithParamInterface<int> {
+ protected:
+  int sessionsPerTrial() const { return GetParam(); }
+  int trialsPerBatch() const { return std::max(2, 12 / GetParam()); }
+  int batches() const { return std::max(1, trialsOr(2 * trialsPerBatch()) / trialsPerBatch()); }
+  void newFolders(const std::function<void(const std::string&)>& prepare) {
+    SharedFolderTrials::newFolders(trialsPerBatch(), prepare);
+  }
 };
 
 // New members signing in together each get a record of their own.
@@ -279,11 +350,17 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
       }
       EXPECT_TRUE(right) << folder.directory << ": " << stored.size() << " records for " << players
                          << " players";
+      EXPECT_TRUE(wholeReport(folder.report())) << folder.directory << ":\n" << folder.report();
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.directory),
+                              std::filesystem::directory_iterator()),
+                2)
+          << "velox.mem and velox.rnk, no temporary file left in " << folder.directory;
       if (!right) ++faults;
     }
   }
-  std::printf("%d sessions: %d trials, %d with a member lost or wrong\n", players, trialsRun,
-              faults);
+  EXPECT_EQ(tornReports, 0) << "reads of velox.rnk that found part of a report";
+  std::printf("%d sessions: %d trials, %d with a member lost or wrong, %d torn reports read\n",
+              players, trialsRun, faults, tornReports);
 }
 
 // The same member started several times at once: one session plays, the
@@ -328,5 +405,38 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, SharedFolder, ::testing::Values(2, 3, 8));
+
+using OneSession = SharedFolderTrials;
+
+// A file size limit (ulimit -f) that lets only 22 bytes of a new member's
+// record through: the append fails, the file is cut back to its records,
+// and the game ends with the run-time error, never by the signal the limit
+// sends. Later sign-ins find the file whole.
+TEST_F(OneSession, AFileSizeLimitLeavesNoPartOfANewRecord) {
+  const std::string before = memberBytes({member("ANN     ", 2, 20)});
+  newFolders(1, [&before](const std::string& directory) {
+    std::ofstream(directory + "/velox.mem", std::ios::binary) << before;
+  });
+  fileSizeLimit = before.size() + 22;
+  playTogether({"new"}, {1});
+  if (HasFatalFailure()) return;
+  const Folder& folder = folders[0];
+  EXPECT_EQ(folder.sessions[0].run.exitCode, 101) << ptyScreenText(folder.sessions[0].run);
+  EXPECT_NE(folder.sessions[0].run.output.find(
+                "Runtime error 101 at writeMember (velox.mem: File too large)."),
+            std::string::npos);
+  EXPECT_EQ(folder.memberFile(), before);
+
+  finishAll();
+  fileSizeLimit = RLIM_INFINITY;
+  playTogether({"new"}, {1});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(folder.sessions[0].run.exitCode, 0) << ptyScreenText(folder.sessions[0].run);
+  const std::vector<MemberRecord> stored = membersIn(folder.memberFile());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1].name, "NEW     ");
+  EXPECT_EQ(stored[1].games, 1);
+  EXPECT_EQ(stored[1].totalHits, 1);
+}
 
 }  // namespace
