@@ -1,7 +1,9 @@
 // The member file shared by several sessions: the playing mark, the append
 // at the file's real end, locks held too long, a file replaced under a
-// session, an append that fails half-way, names that are not regular files,
-// and the run-time error report naming the file and the reason.
+// session, writes that fail half-way (an append, an overwrite, a whole
+// report or export or import), names that are not regular files, the
+// run-time error report naming the file and the reason, and the shares whose
+// locks other machines cannot see.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -358,6 +360,62 @@ TEST_F(SharedMemberFile, ARuntimeErrorNamesTheFileAndTheReason) {
   session.player = ann;
   EXPECT_EQ(simExitCodeOf(showRanking), 5);
   EXPECT_EQ(simOutput(), "Runtime error 005 at showRanking (velox.rnk: Is a directory).\r\n");
+}
+
+// ---- Shares whose locks other machines cannot see -------------------------
+
+TEST(MountTable, LocksThatStayOnThisMachine) {
+  struct Case {
+    const char* what;
+    const char* line;
+    bool local;
+  } cases[] = {
+      {"sshfs",
+       "85 29 0:45 / /mnt/class rw,nosuid,nodev,relatime shared:44 - fuse.sshfs "
+       "teacher@school:/srv/class rw,user_id=1000,group_id=1000",
+       true},
+      {"rclone", "86 29 0:45 / /mnt/cloud rw,relatime - fuse.rclone drive:class rw", true},
+      {"FUSE over local folders", "87 29 0:45 / /mnt/all rw - fuse.mergerfs /mnt/a:/mnt/b rw",
+       false},
+      {"FUSE over a local disk", "88 29 0:45 / /media/usb rw - fuseblk /dev/sdb1 rw", false},
+      {"FUSE that forwards locks", "89 29 0:45 / /mnt/gl rw - fuse.glusterfs server:/vol rw",
+       false},
+      {"NFSv4",
+       "90 29 0:45 / /mnt/nfs rw,relatime shared:20 - nfs4 server:/export "
+       "rw,vers=4.2,rsize=1048576,hard,proto=tcp,local_lock=none,addr=10.0.0.1",
+       false},
+      {"NFSv3 with its lock service",
+       "91 29 0:45 / /mnt/nfs rw - nfs server:/export "
+       "rw,vers=3,hard,proto=tcp,local_lock=none,addr=10.0.0.1",
+       false},
+      {"NFS mounted nolock",
+       "92 29 0:45 / /mnt/nfs rw - nfs server:/export "
+       "rw,vers=3,nolock,proto=tcp,local_lock=all,addr=10.0.0.1",
+       true},
+      {"NFS with local POSIX locks",
+       "93 29 0:45 / /mnt/nfs rw - nfs4 server:/export "
+       "rw,vers=4.1,local_lock=posix,addr=10.0.0.1",
+       true},
+      {"NFS with only flock local",
+       "94 29 0:45 / /mnt/nfs rw - nfs4 server:/export "
+       "rw,vers=4.1,local_lock=flock,addr=10.0.0.1",
+       false},
+      {"SMB",
+       "95 29 0:45 / /mnt/smb rw shared:5 master:3 - cifs //server/class "
+       "rw,vers=3.1.1,cache=strict,uid=0,addr=10.0.0.2",
+       false},
+      {"SMB mounted nobrl",
+       "96 29 0:45 / /mnt/smb rw - cifs //server/class "
+       "rw,vers=3.1.1,nobrl,uid=0",
+       true},
+      {"SMB3 mounted nobrl", "97 29 0:45 / /mnt/smb rw - smb3 //server/class rw,nobrl", true},
+      {"a local disk", "26 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro",
+       false},
+      {"sshfs on another device", "85 29 0:46 / /mnt/other rw - fuse.sshfs host:/srv rw", false},
+      {"a line cut short", "85 29 0:45 / /mnt/class rw", false},
+      {"an empty line", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mountKeepsLocksLocal(c.line, 0, 45), c.local) << c.what;
 }
 
 }  // namespace
