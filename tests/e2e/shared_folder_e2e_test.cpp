@@ -439,4 +439,73 @@ TEST_F(OneSession, AFileSizeLimitLeavesNoPartOfANewRecord) {
   EXPECT_EQ(stored[1].totalHits, 1);
 }
 
+// The SFTP server sshfs talks to, found where Debian puts it; empty when
+// it is not installed.
+std::string findSftpServer() {
+  for (const char* path : {"/usr/lib/openssh/sftp-server", "/usr/lib/sftp-server"}) {
+    if (access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// A real sshfs share, as a second machine would mount it: the game's folder
+// is an sshfs mount of another folder of this machine (the SFTP server run
+// straight in place of ssh). Such a share keeps its locks on the machine
+// that mounts it, and the sign-in says so; a folder of this machine's own
+// disk says nothing.
+TEST(SshfsShare, TheSignInSaysPlayersOnOtherMachinesAreNotSeen) {
+  const std::string server = findSftpServer();
+  if (server.empty() || std::system("command -v sshfs >/dev/null && test -w /dev/fuse") != 0) {
+    GTEST_SKIP() << "sshfs, /dev/fuse or the SFTP server is missing";
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "velox-sshfs-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string base = pattern;
+  const std::string share = base + "/share";
+  const std::string command = base + "/sftp";
+  std::filesystem::create_directory(share);
+  std::ofstream(command) << "#!/bin/sh\nexec " << server << "\n";
+  std::filesystem::permissions(command, std::filesystem::perms::owner_all);
+
+  for (bool mounted : {true, false}) {
+    bool mountFailed = false;
+    PtyOptions options;
+    if (mounted) {
+      options.prepare = [&](const std::string& directory) {
+        const std::string mount = "sshfs -o ssh_command=" + command + " localhost:" + share + " " +
+                                  directory + " 2>/dev/null";
+        mountFailed = std::system(mount.c_str()) != 0;
+      };
+    }
+    PtyRun run;
+    ASSERT_TRUE(ptyStart(run, options));
+    const bool asked = ptyWaitFor(run, [&run] { return ptyRowHas(run, 9, "Your Name?"); });
+    const std::string row2 = ptyRow(run, 2);
+    ptyType(run, "ann\r");
+    ptyWaitFor(run, [&run] { return ptyRowHas(run, 13, "OK?"); });
+    ptyKey(run, VTERM_KEY_ESCAPE);
+    ptyWaitExit(run);
+    if (mounted) {
+      const std::string unmount = "fusermount3 -u " + run.directory +
+                                  " 2>/dev/null || "
+                                  "fusermount -u " +
+                                  run.directory + " 2>/dev/null";
+      if (!mountFailed) {
+        EXPECT_EQ(std::system(unmount.c_str()), 0);
+      }
+    }
+    ptyFinish(run);
+    if (mountFailed) {
+      std::filesystem::remove_all(base);
+      GTEST_SKIP() << "sshfs could not mount a folder here";
+    }
+    EXPECT_TRUE(asked) << (mounted ? "sshfs" : "local");
+    EXPECT_EQ(row2, mounted ? "Players on other machines not seen here" : "");
+    if (mounted) {
+      EXPECT_TRUE(std::filesystem::exists(share + "/velox.mem")) << "the game played in the share";
+    }
+  }
+  std::filesystem::remove_all(base);
+}
+
 }  // namespace
