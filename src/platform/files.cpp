@@ -208,10 +208,6 @@ int fileOpenOrCreate(const char* name, int& handle) {
   return openWith(name, O_RDWR | O_CREAT, handle);
 }
 
-int fileCreate(const char* name, int& handle) {
-  return openNamed(name, O_RDWR | O_CREAT | O_TRUNC, handle);
-}
-
 int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
   processPollSignals();
   got = 0;

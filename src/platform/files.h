@@ -43,8 +43,6 @@ int fileOpenRead(const char* name, int& handle);
 // Opens the regular file for reading and writing, creating it empty when
 // there is none; an existing file is never cut short.
 int fileOpenOrCreate(const char* name, int& handle);
-// Creates the file empty (replacing one that exists), open for reading and writing.
-int fileCreate(const char* name, int& handle);
 
 // Reads up to count bytes; got tells how many came (0 at the end). A read
 // that fails outright gives its error number; a short read is not an error
