@@ -264,6 +264,29 @@ TEST_F(SharedMemberFile, AFailedWriteOfAWholeFileKeepsTheOldOne) {
   }
 }
 
+TEST_F(SharedMemberFile, AFileWrittenWholeKeepsWhoMayUseIt) {
+  // The class's group may read and write the member file; an import keeps it so.
+  namespace fs = std::filesystem;
+  writeMembers({ann});
+  fs::permissions(memberFileName, fs::perms::owner_read | fs::perms::owner_write |
+                                      fs::perms::group_read | fs::perms::group_write);
+  writeWholeFile(transferFileName, memberLine(bob));
+  ASSERT_EQ(simExitCodeOf(importMembers), 0);
+  EXPECT_EQ(fs::status(memberFileName).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write);
+  // A first report is made as any new file is, not private to its maker.
+  const mode_t mask = ::umask(022);
+  session.player = bob;
+  ScreenAtKey screen;
+  answerLastKey(screen);
+  ASSERT_EQ(simExitCodeOf(showRanking), 0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(normalReportFileName).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
 TEST_F(SharedMemberFile, ARoundAfterTheFileWasReplacedFindsItsMemberByName) {
   writeMembers({ann, bob});
   signInAs("BOB     ");
