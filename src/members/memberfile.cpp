@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "console/clock.h"
-#include "console/keyboard.h"
 #include "console/textscreen.h"
-#include "members/real48.h"
+#include "core/real48.h"
+#include "core/session.h"
+#include "core/shutdown.h"
+#include "core/titles.h"
+#include "members/admission.h"
 #include "platform/files.h"
-#include "round/titles.h"
-#include "shell/session.h"
-#include "shell/shutdown.h"
 
 MemberFile memberFile;
 std::int64_t memberRecordLimit = maxMemberRecords;
@@ -57,6 +57,8 @@ void lockRange(FileLock kind, std::int64_t start, std::int64_t length, const cha
     bool same = false;
     checkFile(fileIsAtName(memberFile.handle, memberFileName, same), place);
     if (same) return;
+    // A mark on a file that is no longer at the name marks nothing.
+    if (memberFile.handle == memberFile.markHandle) memberFile.markHandle = -1;
     fileClose(memberFile.handle);
     openHandle(fileOpen, place);
   }
@@ -91,23 +93,11 @@ void endStep(std::int64_t start, std::int64_t length, const char* place) {
   memberFile.handle = -1;
 }
 
-// Whether the session's playing mark is on the file now open and locked, that
-// is on the file at the name. A session without a mark (none is needed
-// before a member is found) has nothing to follow.
-bool markIsOnOpenFile(const char* place) {
-  if (memberFile.markHandle < 0) return true;
-  bool same = false;
-  checkFile(fileIsAtName(memberFile.markHandle, memberFileName, same), place);
-  return same;
-}
-
-// Ends the session with a line that says why its member cannot go on.
+// Ends the session with the line that says why its member cannot go on.
 [[noreturn]] void endForReplacement(std::string_view why) {
   clearScreen();
-  putTextAt(1, 10, 7, replacedText);
-  putTextAt(1, 11, 7, session.player.name + " : " + std::string(why));
-  waitKey();
-  shutdown(session.savedVideoMode, 1);
+  putTextAt(10, 10, 7, replacedText);
+  turnAway(why);
 }
 
 // The last record named `name` in the open file, or -1; counts the records.
@@ -156,7 +146,15 @@ void openMemberFile() {
   openHandle(fileOpenOrCreate, "openMemberFile");
 }
 
+// While the session holds its playing mark, a step goes through the mark's
+// own handle: the session never has two handles of the file, so that where
+// locks belong to the process (platform/files.h), closing a step's handle
+// cannot drop the mark.
 void reopenMemberFile() {
+  if (memberFile.markHandle >= 0) {
+    memberFile.handle = memberFile.markHandle;
+    return;
+  }
   openHandle(fileOpen, "reopenMemberFile");
 }
 
@@ -169,7 +167,13 @@ void closeMemberFile() {
 void releaseMemberMark() {
   const int mark = memberFile.markHandle;
   memberFile.markHandle = -1;
-  if (mark >= 0 && mark != memberFile.handle) fileClose(mark);
+  if (mark < 0) return;
+  // A step going on with the handle keeps it, without the mark.
+  if (mark == memberFile.handle) {
+    fileUnlock(mark, playingMarkOffset, 0);
+  } else {
+    fileClose(mark);
+  }
 }
 
 bool readNextMember(MemberRecord& record) {
@@ -235,9 +239,11 @@ void writeMember(std::int64_t index, const MemberRecord& record) {
 void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change) {
   for (;;) {
     reopenMemberFile();
+    const bool marked = memberFile.markHandle >= 0;
     const std::int64_t start = index * memberRecordSize;
     lockRange(FileLock::exclusive, start, memberRecordSize, "readMember");
-    if (markIsOnOpenFile("readMember")) {
+    // lockRange drops a mark whose file is no longer at the name.
+    if (!marked || memberFile.markHandle >= 0) {
       MemberRecord record = readMember(index);
       change(record);
       writeMember(index, record);

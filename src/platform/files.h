@@ -12,12 +12,16 @@
 // Locks are the system's advisory record locks on byte ranges, taken on the
 // open file description (Linux's OFD locks): closing any other descriptor of
 // the same file never drops them. They are released by fileUnlock or when the
-// handle is closed. On a local disk they keep every session on the machine
-// apart. On a network share they reach the other machines only where the
-// share forwards them to its server (NFSv4; NFSv3 with its lock service; SMB
-// with byte-range locks); sshfs and other FUSE shares, NFS mounted nolock or
-// local_lock, and SMB mounted nobrl keep them on this machine, which
-// fileLocksStayOnThisMachine tells where the mount shows it.
+// handle is closed. Where the system has no OFD locks they are the classic
+// POSIX record locks of the process: then closing any handle of the file
+// drops them all, so a caller that must keep a lock keeps a single handle of
+// that file, and another handle of the same process is never kept out.
+// On a local disk they keep every session on the machine apart. On a network
+// share they reach the other machines only where the share forwards them to
+// its server (NFSv4; NFSv3 with its lock service; SMB with byte-range locks);
+// sshfs and other FUSE shares, NFS mounted nolock or local_lock, and SMB
+// mounted nobrl keep them on this machine, which fileLocksStayOnThisMachine
+// tells where the mount shows it.
 #pragma once
 
 #include <cstddef>
