@@ -208,7 +208,8 @@ class ReportWatch {
               if (!std::filesystem::exists(folder.directory + "/velox.rnk")) continue;
               if (!wholeReport(folder.report())) ++torn_;
             }
-            std::this_thread::yield();
+            // A short pause between rounds leaves the machine to the games.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
           }
         }) {}
   ~ReportWatch() { stop(); }
