@@ -3,9 +3,10 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#if __has_include(<sys/sysmacros.h>)
+#include <sys/sysmacros.h>  // major and minor, where sys/types.h has none
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -194,13 +196,8 @@ int createBeside(const char* beside, std::string& temporary, int& handle) {
   struct stat status;
   const bool replacing = ::stat(beside, &status) == 0 && S_ISREG(status.st_mode);
   for (int attempt = 0;; ++attempt) {
-    std::uint32_t random = 0;
-    if (::getrandom(&random, sizeof random, 0) != sizeof random) {
-      random = static_cast<std::uint32_t>(::getpid()) * 2654435761u +
-               static_cast<std::uint32_t>(attempt);
-    }
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", random);
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(std::random_device{}()));
     temporary = std::string(beside) + suffix;
     handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (handle >= 0) break;
@@ -359,11 +356,17 @@ int fileReplace(const char* from, const char* to) {
 
 int fileReplaceIfAbsent(const char* from, const char* to, bool& placed) {
   placed = false;
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return failed(to, fileErrorAccessDenied);
-    // Without a rename that keeps an existing file, a second name does the
-    // same: it is refused where a file of that name exists.
+#ifdef RENAME_NOREPLACE
+  const bool renamed = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+  if (!renamed && errno == EEXIST) return 0;
+  if (!renamed && errno != EINVAL && errno != ENOSYS) return failed(to, fileErrorAccessDenied);
+#else
+  const bool renamed = false;
+#endif
+  if (!renamed) {
+    // Without a rename that keeps an existing file (the system or the file
+    // system has none), a second name does the same: it is refused where a
+    // file of that name exists.
     if (::link(from, to) != 0) return errno == EEXIST ? 0 : failed(to, fileErrorAccessDenied);
     ::unlink(from);
   }

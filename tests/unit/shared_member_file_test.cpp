@@ -297,10 +297,13 @@ TEST_F(SharedMemberFile, ARoundAfterTheFileWasReplacedFindsItsMemberByName) {
   std::filesystem::rename("restored", memberFileName);
   updateMember(session.playerIndex, [](MemberRecord& record) { record.games = 20; });
   EXPECT_EQ(session.playerIndex, 2);
+  {
+    OtherSession other;
+    EXPECT_FALSE(other.markPlaying(2)) << "marked as playing in the new file";
+    EXPECT_TRUE(other.markPlaying(1));
+  }
+  // Read last: where locks belong to the process, this read's close drops the mark.
   EXPECT_EQ(readWholeFile(memberFileName), memberBytes({cat, dog, member("BOB     ", 20)}));
-  OtherSession other;
-  EXPECT_FALSE(other.markPlaying(2)) << "marked as playing in the new file";
-  EXPECT_TRUE(other.markPlaying(1));
 }
 
 TEST_F(SharedMemberFile, AReplacementWithoutThePlayersRecordEndsTheSession) {
