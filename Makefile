@@ -25,6 +25,7 @@ DEB_NEEDS  = cmd:dpkg-deb=dpkg cmd:dpkg-shlibdeps=dpkg-dev cmd:file=file
 TEST_NEEDS = $(GAME_NEEDS) pc:gtest=libgtest-dev pc:vterm=libvterm-dev \
              file:/usr/lib/*/faketime/libfaketime.so.1=libfaketime cmd:groff=groff-base \
              cmd:python3=python3 \
+             ?cmd:sshfs=sshfs ?file:/usr/lib/openssh/sftp-server=openssh-sftp-server \
              $(addprefix ?,$(DEB_NEEDS))
 
 .PHONY: all build play test bench deb install clean game-needs test-needs deb-needs

@@ -5,10 +5,12 @@
 #include <algorithm>
 
 #include "console/clock.h"
+#include "console/textscreen.h"
 #include "core/real48.h"
 #include "core/session.h"
 #include "core/shutdown.h"
 #include "core/titles.h"
+#include "members/admission.h"
 #include "platform/files.h"
 
 MemberFile memberFile;
@@ -91,6 +93,13 @@ void endStep(std::int64_t start, std::int64_t length, const char* place) {
   memberFile.handle = -1;
 }
 
+// Ends the session with the line that says why its member cannot go on.
+[[noreturn]] void endForReplacement(std::string_view why) {
+  clearScreen();
+  putTextAt(10, 10, 7, replacedText);
+  turnAway(why);
+}
+
 // The last record named `name` in the open file, or -1; counts the records.
 std::int64_t scanFor(const std::string& name, std::int64_t& count, MemberRecord& found) {
   seekRecord(0, "findMember");
@@ -105,6 +114,23 @@ std::int64_t scanFor(const std::string& name, std::int64_t& count, MemberRecord&
     ++count;
   }
   return index;
+}
+
+// After velox.mem was replaced: the player's record by name in the new file,
+// marked as playing there, or the end of the session when it is not there
+// or another session plays it.
+void findPlayerAgain() {
+  reopenMemberFile();
+  lockRange(FileLock::shared, 0, allRecords, "findMember");
+  std::int64_t count = 0;
+  MemberRecord found;
+  const std::int64_t index = scanFor(session.player.name, count, found);
+  const bool marked = index >= 0 && markPlaying(index, "findMember");
+  endStep(0, allRecords, "findMember");
+  if (index < 0) endForReplacement(goneFromNewFileText);
+  if (!marked) endForReplacement(playingInNewFileText);
+  session.playerIndex = index;
+  session.memberCount = count;
 }
 
 }  // namespace
@@ -186,25 +212,50 @@ MemberRecord readMember(std::int64_t index) {
 void writeMember(std::int64_t index, const MemberRecord& record) {
   std::int64_t sizeBefore = 0;
   checkFile(fileSize(memberFile.handle, sizeBefore), "writeMember");
+  const bool overwrite = (index + 1) * memberRecordSize <= sizeBefore;
+  MemberBytes old{};
+  if (overwrite) {
+    seekRecord(index, "writeMember");
+    readExactly(old.data(), old.size(), "writeMember");
+  }
   seekRecord(index, "writeMember");
   MemberBytes bytes = encodeMember(record);
   const int error = fileWrite(memberFile.handle, bytes.data(), bytes.size());
   if (error == 0) return;
-  // Part of a record at the end would be read as a record cut short from
-  // then on: the file goes back to its size before the write.
+  // The write may have changed part of the record. An overwrite puts the old
+  // bytes back, which the caller's lock kept as they were read; part of an
+  // appended record would be read as a record cut short from then on, so
+  // the file goes back to its size before the write.
   const std::string reason = fileFailureText();
-  if (sizeBefore < (index + 1) * memberRecordSize) fileTruncate(memberFile.handle, sizeBefore);
+  if (overwrite) {
+    if (fileSeek(memberFile.handle, index * memberRecordSize) == 0)
+      fileWrite(memberFile.handle, old.data(), old.size());
+  } else {
+    fileTruncate(memberFile.handle, sizeBefore);
+  }
   runtimeError(static_cast<std::int16_t>(error), "writeMember", reason);
 }
 
 void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change) {
-  reopenMemberFile();
-  const std::int64_t start = index * memberRecordSize;
-  lockRange(FileLock::exclusive, start, memberRecordSize, "readMember");
-  MemberRecord record = readMember(index);
-  change(record);
-  writeMember(index, record);
-  endStep(start, memberRecordSize, "writeMember");
+  for (;;) {
+    reopenMemberFile();
+    const bool marked = memberFile.markHandle >= 0;
+    const std::int64_t start = index * memberRecordSize;
+    lockRange(FileLock::exclusive, start, memberRecordSize, "readMember");
+    // lockRange drops a mark whose file is no longer at the name.
+    if (!marked || memberFile.markHandle >= 0) {
+      MemberRecord record = readMember(index);
+      change(record);
+      writeMember(index, record);
+      endStep(start, memberRecordSize, "writeMember");
+      return;
+    }
+    // The file was replaced since the member was marked (a restore from a
+    // backup): the record number may now be somebody else's.
+    endStep(start, memberRecordSize, "readMember");
+    findPlayerAgain();
+    index = session.playerIndex;
+  }
 }
 
 AppendResult appendMember(const MemberRecord& record) {
@@ -236,13 +287,36 @@ void lockMembersForReading() {
   lockRange(FileLock::shared, 0, allRecords, "exportMembers");
 }
 
-bool lockMemberFileForReplacement() {
-  reopenMemberFile();
-  lockRange(FileLock::exclusive, 0, allRecords, "importMembers");
-  bool playing = false;
-  checkFile(fileRangeLocked(memberFile.handle, playingMarkOffset, 0, playing), "importMembers");
-  if (playing) closeMemberFile();
-  return !playing;
+bool replaceMemberFile(std::string_view bytes) {
+  for (int absent = 0;;) {
+    int handle = -1;
+    const int error = fileOpen(memberFileName, handle);
+    if (error == fileErrorNotFound && absent < 2) {
+      // No file to lock: the new one goes in place only while there is
+      // still none; a session that has created one meanwhile is waited for.
+      std::string temporary;
+      checkFile(fileWriteTemporary(memberFileName, bytes, temporary), "importMembers");
+      bool placed = false;
+      const int placing = fileReplaceIfAbsent(temporary.c_str(), memberFileName, placed);
+      const std::string reason = fileFailureText();
+      if (placing != 0 || !placed) fileRemove(temporary.c_str());
+      if (placing != 0) runtimeError(static_cast<std::int16_t>(placing), "importMembers", reason);
+      if (placed) return true;
+      ++absent;
+      continue;
+    }
+    checkFile(error, "importMembers");
+    memberFile.handle = handle;
+    lockRange(FileLock::exclusive, 0, allRecords, "importMembers");
+    bool playing = false;
+    checkFile(fileRangeLocked(memberFile.handle, playingMarkOffset, 0, playing), "importMembers");
+    if (!playing) {
+      // Other sessions wait for this lock, then find the new file at the name.
+      checkFile(fileWriteWhole(memberFileName, bytes), "importMembers");
+    }
+    closeMemberFile();
+    return !playing;
+  }
 }
 
 void newMember(MemberRecord& record) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/record.h"
@@ -70,12 +71,20 @@ bool readNextMember(MemberRecord& record);
 
 MemberRecord readMember(std::int64_t index);
 // Index equal to the number of records appends one. A failed write puts the
-// file back to its size before it, so no partial record is left.
+// file back as it was: an append is cut back to the size before it, so no
+// partial record is left, and an overwrite writes the record's old bytes
+// back (read under the caller's lock).
 void writeMember(std::int64_t index, const MemberRecord& record);
 
 // Reads record `index`, lets `change` change it and writes it back, all
-// under the record's lock.
+// under the record's lock. When velox.mem was replaced since the member was
+// marked as playing, the member is found again by name in the new file and
+// marked there (session.playerIndex says where); when it is not there or
+// plays in another session, the session ends with these lines and exit code 1.
 void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change);
+inline constexpr std::string_view replacedText = "velox.mem was replaced meanwhile";
+inline constexpr std::string_view goneFromNewFileText = "not in the new file";
+inline constexpr std::string_view playingInNewFileText = "playing in another session";
 
 enum class AppendResult { appended, alreadyThere, playingElsewhere, fileFull };
 // A new member's record, appended at the file's real end under the lock and
@@ -89,10 +98,12 @@ AppendResult appendMember(const MemberRecord& record);
 // Locks the whole open file against writers until it is closed (the
 // export's consistent copy).
 void lockMembersForReading();
-// For the import's swap of the whole file: opens velox.mem and locks all of
-// it exclusively, then true; false (the file closed again) when a member is
-// playing, whose record number would then point into the new file.
-bool lockMemberFileForReplacement();
+// The import's swap of the whole file: a new velox.mem of these bytes put in
+// place of the old one under its exclusive lock, flushed to disk before and
+// after (true); false, nothing changed, when a member is playing, whose
+// record number would then point into the new file. Without a velox.mem the
+// new one is put in place only while there is still none.
+bool replaceMemberFile(std::string_view bytes);
 
 // A new member's record: today's date and every counter 0; the name stays.
 void newMember(MemberRecord& record);

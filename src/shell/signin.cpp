@@ -12,6 +12,7 @@
 #include "members/admission.h"
 #include "members/memberfile.h"
 #include "members/transfer.h"
+#include "platform/files.h"
 
 namespace {
 constexpr std::size_t nameLength = 8;
@@ -48,11 +49,14 @@ void askName(std::string_view refused) {
   showCursor(false);
 }
 
-// The two maintenance names take over the member file just opened and end
-// the program; no other name reaches them.
-void runMaintenance(const std::string& name) {
-  if (name == "MEM2TMP ") exportMembers();
+// The two maintenance names end the program; no other name reaches them.
+// The import creates nothing when it fails, so it runs before the member
+// file is opened (and created); the export takes over the file just opened.
+void runImport(const std::string& name) {
   if (name == "TMP2MEM ") importMembers();
+}
+void runExport(const std::string& name) {
+  if (name == "MEM2TMP ") exportMembers();
 }
 
 void reportMember(const std::string& name) {
@@ -116,16 +120,20 @@ bool confirmSignIn(std::uint8_t videoMode) {
 }
 
 void signIn() {
+  // The folder's share is looked at once; its line stays on every attempt.
+  const bool othersUnseen = fileLocksStayOnThisMachine();
   std::string_view refused;
   for (;;) {
     releaseMemberMark();
     clearScreen();
+    if (othersUnseen) putTextAt(1, 2, 15, othersUnseenText);
     session.playerFound = false;
     if (session.nameArgCount == 0) askName(refused);
     const std::string name = normaliseName(session.enteredName);
     session.player.name = name;
+    runImport(name);
     openMemberFile();
-    runMaintenance(name);
+    runExport(name);
     findMember(name);
     refused = refusal();
     if (!refused.empty()) {

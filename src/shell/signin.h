@@ -16,3 +16,8 @@ std::string upperName(std::string_view text);
 std::string normaliseName(std::string_view text);
 // "OK? (Yes/No/Quit)": true for Yes, false for No; Quit ends with 0.
 bool confirmSignIn(std::uint8_t videoMode);
+
+// Row 2 of the sign-in, on a share whose locks stay on this machine: two
+// sessions on two machines could then play one member at once or lose a
+// new member.
+inline constexpr std::string_view othersUnseenText = "Players on other machines not seen here";

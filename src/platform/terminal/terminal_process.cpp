@@ -159,6 +159,7 @@ void processStart() {
   stack.ss_sp = handlerStack;
   stack.ss_size = sizeof handlerStack;
   sigaltstack(&stack, nullptr);
+  setHandler(SIGXFSZ, SIG_IGN, 0);  // a write past the file size limit fails (EFBIG) instead
   for (int number : fatalSignals) {
     if (!isIgnored(number)) setHandler(number, endAsTheSignalWould, SA_ONSTACK);
   }
