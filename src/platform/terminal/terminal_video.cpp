@@ -179,9 +179,11 @@ std::string giveBackBytes() {
 // found.
 void leaveTerminal() {
   if (screen.suspended) return;
+  terminalBlockSignals();
   terminalDisarmGiveBack();
   terminalWriteAll(giveBackBytes());
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.found);
+  terminalUnblockSignals();
 }
 
 // A fatal signal gives the terminal back from its handler, where nothing may
@@ -198,9 +200,20 @@ bool learnTerminal(const char* type) {
   return type != nullptr && *type != '\0' && terminfoRead(type, screen.capabilities);
 }
 
-// Right after the mode is set the cells are blank: the screen is only
-// cleared, so the cursor does not flash up before the program says whether
-// it wants it.
+// The keyboard mode turned on, and the give-back that turns it off again
+// prepared, with no signal in between.
+void keyboardModeOn() {
+  terminalBlockSignals();
+  terminalKeyboardModeOn();
+  prepareGiveBack();
+  terminalUnblockSignals();
+}
+
+// The give-back is armed before the first change to the terminal and kept
+// ready at every change after it, so a signal that ends the process at any
+// point gives back exactly what was changed. Right after the mode is set the
+// cells are blank: the screen is only cleared, so the cursor does not flash
+// up before the program says whether it wants it.
 void takeTerminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     writeAll(STDERR_FILENO, "velox: standard input and output must be a terminal\n");
@@ -218,13 +231,17 @@ void takeTerminal() {
     processExit(1);
   }
   screen.program = programModes(screen.found);
+  [[maybe_unused]] static const int restoreAtExit = std::atexit(terminalRestore);
+  terminalBlockSignals();
+  learnSize();
+  prepareGiveBack();
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.program);
   screen.set = true;
   terminalCatchScreenSignals(true);
-  [[maybe_unused]] static const int restoreAtExit = std::atexit(terminalRestore);
   redrawWhole(renderTake(screen.capabilities), false);
-  terminalKeyboardModeOn();
-  prepareGiveBack();
+  terminalUnblockSignals();
+  terminalKeyboardAsk();
+  keyboardModeOn();
 }
 
 }  // namespace
@@ -288,8 +305,10 @@ void terminalResume() {
   if (!screen.set) return;
   bool wasGivenBack = screen.suspended;
   screen.suspended = false;
+  terminalBlockSignals();
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.program);
   redrawWhole(wasGivenBack ? renderTake(screen.capabilities) : std::string(), true);
   if (wasGivenBack) terminalKeyboardModeOn();
   prepareGiveBack();
+  terminalUnblockSignals();
 }
