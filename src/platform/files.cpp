@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/process.h"
 
@@ -19,6 +20,8 @@ int fileLockWaitMilliseconds = 5000;
 namespace {
 // The names of the open handles, for the report of a failure on one.
 std::unordered_map<int, std::string> handleNames;
+// The handles holding the lock of a step, during which signals are held.
+std::unordered_set<int> stepHandles;
 std::string lastFailure;
 
 int dosError(int error, int otherwise) {
@@ -192,7 +195,9 @@ int fileClose(int handle) {
   const std::string name = nameOf(handle);
   handleNames.erase(handle);
   // A close interrupted by a signal has still released the handle on Linux.
-  if (::close(handle) != 0 && errno != EINTR) return failed(name, fileErrorShortWrite);
+  const int result = ::close(handle);
+  if (stepHandles.erase(handle) > 0) processReleaseSignals();
+  if (result != 0 && errno != EINTR) return failed(name, fileErrorShortWrite);
   return 0;
 }
 
@@ -214,7 +219,10 @@ int fileLock(int handle, FileLock kind, std::int64_t start, std::int64_t length)
     processPollSignals();  // a break while waiting ends the game at once
     bool taken = false;
     if (int error = fileTryLock(handle, kind, start, length, taken); error != 0) return error;
-    if (taken) return 0;
+    if (taken) {
+      if (stepHandles.insert(handle).second) processHoldSignals();
+      return 0;
+    }
     if (monotonicMilliseconds() >= deadline) {
       fileNoteFailure(nameOf(handle), "Locked by another player for too long");
       return fileErrorLockViolation;
@@ -240,7 +248,10 @@ int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t leng
 
 int fileUnlock(int handle, std::int64_t start, std::int64_t length) {
   flock range = lockRange(F_UNLCK, start, length);
-  return ::fcntl(handle, F_OFD_SETLK, &range) != 0 ? failedOn(handle, fileErrorLockViolation) : 0;
+  const int error =
+      ::fcntl(handle, F_OFD_SETLK, &range) != 0 ? failedOn(handle, fileErrorLockViolation) : 0;
+  if (stepHandles.erase(handle) > 0) processReleaseSignals();
+  return error;
 }
 
 int fileRangeLocked(int handle, std::int64_t start, std::int64_t length, bool& locked) {
