@@ -15,8 +15,9 @@
 #include <string_view>
 
 // terminal_video.cpp
-// Writes all of the bytes to standard output (the terminal).
-void terminalWriteAll(std::string_view bytes);
+// Writes all of the bytes to standard output (the terminal), waiting while
+// it takes no more; false when it took not all of them.
+bool terminalWriteAll(std::string_view bytes);
 // Sends the cells that changed since they were last sent (and the cursor),
 // or the whole screen again if the terminal was resized; nothing when
 // nothing changed.

@@ -9,6 +9,7 @@
 // Standard error goes to a log file while the game owns the terminal, so
 // nothing stray lands on the screen.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,16 +47,36 @@ struct TerminalScreen {
   // What the terminal shows now, cells it cannot show included.
   std::array<std::uint8_t, videoBytes> shownCells{};
   ScreenImage shown{shownCells.data()};
+  // A frame did not reach the terminal whole: what it shows is not known,
+  // so the next present draws everything, after what that frame began with.
+  bool unsure = false;
+  std::string unsent;
 };
 TerminalScreen screen;
 
-void writeAll(int fd, std::string_view bytes) {
+// How long a terminal may take nothing before a write gives up on it.
+constexpr int writeStallMs = 5000;
+
+// Writes all of the bytes: a write cut short goes on with the rest, one
+// interrupted is made again, and one refused for now (a terminal that
+// another program set non-blocking, its buffer full) is made again once the
+// terminal takes more. False when it takes nothing more: closed, failing,
+// or still full after writeStallMs. Only calls that a signal handler may
+// make, since the give-back writes through here.
+bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    pollfd output{fd, POLLOUT, 0};
+    const int ready = poll(&output, 1, writeStallMs);
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
   }
+  return true;
 }
 
 // The directory for temporary files as the C++ library finds it: the first
@@ -148,13 +169,21 @@ ScreenImage programImage() {
   return ScreenImage{videoMemory(), cursorShown, row, column};
 }
 
-// Sends `out` and what turns the terminal's screen into the image (whole, or
-// only what changed), in one write; the image is then what it shows.
-void draw(std::string out, const ScreenImage& wanted, bool whole) {
+// Sends `before` and what turns the terminal's screen into the image (whole,
+// or only what changed), in one write; the image is then what it shows, once
+// every byte is written.
+void draw(std::string before, const ScreenImage& wanted, bool whole) {
   const TerminalCapabilities& terminal = screen.capabilities;
-  out += whole ? renderWhole(terminal, wanted, screen.size)
-               : renderFrame(terminal, screen.shown, wanted, screen.size);
-  terminalWriteAll(out);
+  const std::string out =
+      before + (whole ? renderWhole(terminal, wanted, screen.size)
+                      : renderFrame(terminal, screen.shown, wanted, screen.size));
+  if (!terminalWriteAll(out)) {
+    if (!screen.unsure) screen.unsent = std::move(before);
+    screen.unsure = true;
+    return;
+  }
+  screen.unsure = false;
+  screen.unsent.clear();
   std::memcpy(screen.shownCells.data(), wanted.cells, videoBytes);
   screen.shown = shownAs(wanted, screen.size);
   screen.shown.cells = screen.shownCells.data();
@@ -267,14 +296,14 @@ void consoleStreamToOutput(std::string_view text) {
   writeAll(STDOUT_FILENO, cp437TextToUtf8(text));
 }
 
-void terminalWriteAll(std::string_view bytes) {
-  writeAll(STDOUT_FILENO, bytes);
+bool terminalWriteAll(std::string_view bytes) {
+  return writeAll(STDOUT_FILENO, bytes);
 }
 
 void terminalPresent() {
   if (!screen.set) return;
-  if (terminalTakeResize()) {
-    redrawWhole({}, true);
+  if (terminalTakeResize() || screen.unsure) {
+    redrawWhole(screen.unsent, true);
     prepareGiveBack();
   } else if (!screen.tooSmall) {
     draw({}, programImage(), false);
