@@ -161,19 +161,19 @@ void askForKeyboardMode() {
   terminalWriteAll(keyboardQueries);
   const std::int64_t asked = terminalMonotonicMs();
   replyReaderExpect(keyboard.replies, asked);
-  std::string bytes;
+  std::string bytes, typed;
   bool endOfInput = false;
   for (std::int64_t left = queryTimeoutMs; left > 0 && !keyboard.replies.attributesCame;
        left = asked + queryTimeoutMs - terminalMonotonicMs()) {
     if (!readInput(static_cast<int>(left), bytes, endOfInput)) break;
-    takeReplies(bytes, terminalMonotonicMs(), keyboard.typedAhead);
+    takeReplies(bytes, terminalMonotonicMs(), typed);
     bytes.clear();
   }
   settleKeyboardMode();
-  std::string typed = std::exchange(keyboard.typedAhead, {});
   const std::int64_t now = terminalMonotonicMs();
-  for (char byte : typed)
+  for (char byte : typed) {
     keyDecoderFeed(keyboard.decoder, static_cast<std::uint8_t>(byte), now, keyboard.typedAhead);
+  }
 }
 
 }  // namespace
