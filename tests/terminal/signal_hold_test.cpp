@@ -55,7 +55,7 @@ bool recordLocked(const std::string& file) {
   range.l_whence = SEEK_SET;
   range.l_start = 0;
   range.l_len = 42;
-  const bool locked = fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  const bool locked = fcntl(fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK;
   close(fd);
   return locked;
 }
@@ -166,6 +166,7 @@ std::vector<bool> otherThreadsBlock(int signal) {
 }
 
 TEST(SignalHold, TheAudioThreadBlocksEverySignal) {
+  if (!VELOX_HAVE_ALSA) GTEST_SKIP() << "silent build: no audio thread";
   Scratch scratch;
   ASSERT_FALSE(scratch.path.empty());
   const std::string config = scratch.path + "/asound.conf";
