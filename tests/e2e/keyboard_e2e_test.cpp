@@ -46,6 +46,20 @@ class KeyboardEndToEnd : public PtyTest {
               keyboard == PtyKeyboard::enhanced ? std::vector<int>{1} : std::vector<int>{});
     EXPECT_EQ(run.modifyOtherKeys, keyboard == PtyKeyboard::otherKeys ? 2 : 0);
   }
+
+  // Ctrl-Z: the game stops with the terminal and its keyboard mode given
+  // back; continued, it takes both again, the mode pushed once.
+  void stopAndContinue(PtyKeyboard keyboard) {
+    ptyCtrl(run, 'z');
+    ASSERT_TRUE(ptyWaitStopped(run));
+    EXPECT_TRUE(ptyKeyboardAsFound(run));
+    EXPECT_FALSE(run.altScreen);
+
+    ptyContinue(run);
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return run.altScreen && showsNamePrompt(); }));
+    ptyPump(run, 50);
+    expectModeOn(keyboard);
+  }
 };
 
 TEST_F(KeyboardEndToEnd, EscAndAltKeysAreToldApartWhereTheTerminalCan) {
@@ -90,15 +104,7 @@ TEST_F(KeyboardEndToEnd, CtrlZGivesTheKeyboardModeBackAndContinuingTakesItAgain)
   for (PtyKeyboard keyboard : {PtyKeyboard::enhanced, PtyKeyboard::otherKeys}) {
     restart({.keyboard = keyboard, .jobControl = true});
     ASSERT_TRUE(ptyWaitFor(run, [this] { return showsNamePrompt(); }));
-    ptyCtrl(run, 'z');
-    ASSERT_TRUE(ptyWaitStopped(run));
-    EXPECT_TRUE(ptyKeyboardAsFound(run));
-    EXPECT_FALSE(run.altScreen);
-
-    ptyContinue(run);
-    ASSERT_TRUE(ptyWaitFor(run, [this] { return run.altScreen && showsNamePrompt(); }));
-    ptyPump(run, 50);
-    expectModeOn(keyboard);
+    ASSERT_NO_FATAL_FAILURE(stopAndContinue(keyboard));
     ptyType(run, "bob");
     ptyKey(run, VTERM_KEY_ENTER);
     ASSERT_TRUE(ptyWaitFor(run, [this] { return showsConfirmation(); }));
@@ -162,15 +168,7 @@ TEST_F(KeyboardEndToEnd, AResizeDuringTheStartUpWaitKeepsTheKeyboardMode) {
 TEST_F(KeyboardEndToEnd, CtrlZDuringTheStartUpWaitPushesTheKeyboardModeOnce) {
   restart({.keyboard = PtyKeyboard::enhanced, .jobControl = true, .answerDelayMs = 150});
   ASSERT_TRUE(waitUntilAsked(run));
-  ptyCtrl(run, 'z');
-  ASSERT_TRUE(ptyWaitStopped(run));
-  EXPECT_TRUE(ptyKeyboardAsFound(run));
-  EXPECT_FALSE(run.altScreen);
-
-  ptyContinue(run);
-  ASSERT_TRUE(ptyWaitFor(run, [this] { return run.altScreen && showsNamePrompt(); }));
-  ptyPump(run, 50);
-  expectModeOn(PtyKeyboard::enhanced);
+  ASSERT_NO_FATAL_FAILURE(stopAndContinue(PtyKeyboard::enhanced));
   ptyCtrl(run, 'c');
   expectEndWith(255);
   expectTerminalAsFound();
