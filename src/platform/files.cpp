@@ -17,6 +17,7 @@
 #include <fstream>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/process.h"
@@ -27,6 +28,8 @@ std::string fileMountTable = "/proc/self/mountinfo";
 namespace {
 // The names of the open handles, for the report of a failure on one.
 std::unordered_map<int, std::string> handleNames;
+// The handles holding the lock of a step, during which signals are held.
+std::unordered_set<int> stepHandles;
 std::string lastFailure;
 
 int dosError(int error, int otherwise) {
@@ -271,8 +274,10 @@ int fileClose(int handle) {
   const std::string name = nameOf(handle);
   handleNames.erase(handle);
   // A close interrupted by a signal has still released the handle on Linux.
-  if (::close(handle) != 0 && errno != EINTR) return failed(name, fileErrorShortWrite);
-  return 0;
+  const bool closed = ::close(handle) == 0 || errno == EINTR;
+  const int error = closed ? 0 : failed(name, fileErrorShortWrite);
+  if (stepHandles.erase(handle) > 0) processReleaseSignals();
+  return error;
 }
 
 int fileTruncate(int handle, std::int64_t size) {
@@ -293,7 +298,10 @@ int fileLock(int handle, FileLock kind, std::int64_t start, std::int64_t length)
     processPollSignals();  // a break while waiting ends the game at once
     bool taken = false;
     if (int error = fileTryLock(handle, kind, start, length, taken); error != 0) return error;
-    if (taken) return 0;
+    if (taken) {
+      if (stepHandles.insert(handle).second) processHoldSignals();
+      return 0;
+    }
     if (monotonicMilliseconds() >= deadline) {
       fileNoteFailure(nameOf(handle), "Locked by another player for too long");
       return fileErrorLockViolation;
@@ -319,7 +327,10 @@ int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t leng
 
 int fileUnlock(int handle, std::int64_t start, std::int64_t length) {
   flock range = lockRange(F_UNLCK, start, length);
-  return ::fcntl(handle, setLock, &range) != 0 ? failedOn(handle, fileErrorLockViolation) : 0;
+  const int error =
+      ::fcntl(handle, setLock, &range) != 0 ? failedOn(handle, fileErrorLockViolation) : 0;
+  if (stepHandles.erase(handle) > 0) processReleaseSignals();
+  return error;
 }
 
 int fileRangeLocked(int handle, std::int64_t start, std::int64_t length, bool& locked) {

@@ -36,6 +36,7 @@ struct Simulation {
   int lastTicks = -1;
   int lastSecond = -1;
   bool breakCaught = false;  // SIGTERM, SIGINT or SIGHUP, as the terminal catches them
+  int signalHolds = 0;       // a locked file step is under way: the break waits
 };
 Simulation sim;
 
@@ -176,7 +177,14 @@ void idleWait(unsigned kindsRead) {
 
 void processStart() {}
 void processPollSignals() {
-  if (sim.breakCaught) throw SimExit{processBreakCode};
+  if (sim.breakCaught && sim.signalHolds == 0) throw SimExit{processBreakCode};
+}
+void processHoldSignals() {
+  ++sim.signalHolds;
+}
+void processReleaseSignals() {
+  if (sim.signalHolds > 0) --sim.signalHolds;
+  processPollSignals();
 }
 void processExit(int code) {
   throw SimExit{code};

@@ -15,8 +15,9 @@
 #include <string_view>
 
 // terminal_video.cpp
-// Writes all of the bytes to standard output (the terminal).
-void terminalWriteAll(std::string_view bytes);
+// Writes all of the bytes to standard output (the terminal), waiting while
+// it takes no more; false when it took not all of them.
+bool terminalWriteAll(std::string_view bytes);
 // Sends the cells that changed since they were last sent (and the cursor),
 // or the whole screen again if the terminal was resized; nothing when
 // nothing changed.
@@ -54,11 +55,22 @@ void terminalStopProcess();
 // terminal is given back.
 void terminalPrepareGiveBack(std::string_view bytes, const termios& found);
 void terminalDisarmGiveBack();
+// Holds back every signal but the faults of the program's own (which cannot
+// wait), from the first call until the matching last release: a change to
+// the terminal and the give-back that undoes it are prepared together, and
+// a locked step of a file ends before a signal is acted on. Nested calls
+// count. Releasing delivers what came meanwhile (its handler only notes it).
+void terminalBlockSignals();
+void terminalUnblockSignals();
 
 // terminal_keyboard.cpp
-// Turns on the unambiguous keyboard mode the terminal has, asking it which
-// the first time (a short wait for the answers). Called right after the
-// alternate screen is entered: a terminal keeps one mode for each screen.
+// Asks the terminal which unambiguous keyboard mode it has, the first time
+// only (a short wait for the answers, which a signal does not cut short).
+// Called right after the alternate screen is entered: a terminal keeps one
+// mode for each screen.
+void terminalKeyboardAsk();
+// Turns on the mode found (nothing when none was); called whenever the
+// screen is taken, after terminalKeyboardAsk.
 void terminalKeyboardModeOn();
 // The bytes that give the keyboard mode back as found (empty when none was
 // turned on); sent before the alternate screen is left.

@@ -12,7 +12,12 @@
 // terminal back at once with what was prepared when the terminal was taken
 // (the give-back bytes and the modes as found, written with async-signal-safe
 // calls only), then ends the process as that signal would have.
+//
+// A hold (terminalBlockSignals, and processHoldSignals for a locked file
+// step) blocks every signal but the faults while it lasts; the audio thread
+// blocks them all, so a signal sent to the process waits for the release.
 #include <fcntl.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -57,6 +62,17 @@ struct GiveBack {
   volatile std::sig_atomic_t armed = 0;  // the game owns the terminal
 };
 GiveBack giveBack;
+
+// The signals held back (terminalBlockSignals), and the mask found.
+struct SignalHold {
+  int depth = 0;
+  sigset_t found{};
+};
+SignalHold hold;
+
+// The faults of the program's own: blocked, they would end it without the
+// give-back.
+constexpr int faultSignals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 // A stack overflow leaves no stack for the handler: it runs on this one.
 alignas(16) char handlerStack[64 * 1024];
 
@@ -178,6 +194,28 @@ void terminalDisarmGiveBack() {
   giveBack.armed = 0;
 }
 
+void terminalBlockSignals() {
+  if (hold.depth++ > 0) return;
+  sigset_t held;
+  sigfillset(&held);
+  for (int number : faultSignals) sigdelset(&held, number);
+  pthread_sigmask(SIG_BLOCK, &held, &hold.found);
+}
+
+void terminalUnblockSignals() {
+  if (hold.depth == 0 || --hold.depth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &hold.found, nullptr);
+}
+
+void processHoldSignals() {
+  terminalBlockSignals();
+}
+
+void processReleaseSignals() {
+  terminalUnblockSignals();
+  processPollSignals();
+}
+
 void processExit(int code) {
   processExitWithMessage(code, {});
 }
@@ -194,6 +232,7 @@ void processBreak() {
 }
 
 void processPollSignals() {
+  if (hold.depth > 0) return;  // acted on at the release
   if (signals.breakRequested) processBreak();
   if (signals.continued) {
     signals.continued = 0;
