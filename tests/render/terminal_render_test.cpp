@@ -21,6 +21,7 @@
 #include "e2e/pty_harness.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
+#include "support/cp437_reference.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ Look wantedLook(const TerminalCapabilities& terminal, const std::uint8_t* cell) 
   std::uint8_t byte = cell[0] == 0 ? ' ' : cell[0];
   bool blinking = attribute & 0x80;
   bool hasBold = !terminal.bold.empty();
-  return {terminal.utf8 ? cp437ToUnicode(byte) : singleByteGlyph(terminal, byte),
+  return {terminal.utf8 ? referenceGlyph(byte) : singleByteGlyph(terminal, byte),
           blinking && hasBold, blinking && !terminal.blink.empty(), (attribute & 0x70) == 0x70,
           blinking && !hasBold};
 }
@@ -401,7 +402,7 @@ TEST(TerminalRenderer, WithoutUtf8EveryGlyphTakesOneColumn) {
   for (int byte : {0xB3, 0xC4, 0xDA, 0xBF, 0xC0, 0xD9, 0xC3, 0xB4, 0xC2, 0xC1, 0xC5}) {
     char vt100 = cp437LineDrawing(static_cast<std::uint8_t>(byte));
     ASSERT_NE(vt100, 0) << byte;
-    EXPECT_EQ(lineDrawingGlyph(vt100), cp437ToUnicode(static_cast<std::uint8_t>(byte))) << byte;
+    EXPECT_EQ(lineDrawingGlyph(vt100), referenceGlyph(static_cast<std::uint8_t>(byte))) << byte;
   }
 }
 
