@@ -16,8 +16,11 @@ std::int64_t memberRecordLimit = maxMemberRecords;
 
 namespace {
 
-// The whole range of the records, below the playing marks.
-constexpr std::int64_t allRecords = playingMarkOffset;
+// The ranges a step locks: all the records (everything below the playing
+// marks) from the file's start, or one record.
+constexpr FileOffset fileStart{0};
+constexpr ByteCount allRecords{playingMarkOffset};
+constexpr ByteCount oneRecord{memberRecordSize};
 
 [[noreturn]] void shortRead(const char* place) {
   fileNoteFailure(memberFileName, "The file ends inside a record");
@@ -49,7 +52,7 @@ void openHandle(int (*open)(const char*, int&), const char* place) {
 // Locks a range of the open file. If the file at the name is no longer the
 // one locked (an import put a new one in its place), that one is opened and
 // locked instead, so nothing is ever written into a file already replaced.
-void lockRange(FileLock kind, std::int64_t start, std::int64_t length, const char* place) {
+void lockRange(FileLock kind, FileOffset start, ByteCount length, const char* place) {
   for (;;) {
     checkFile(fileLock(memberFile.handle, kind, start, length), place);
     bool same = false;
@@ -71,16 +74,16 @@ std::int64_t recordCount(const char* place) {
 bool markPlaying(std::int64_t index, const char* place) {
   releaseMemberMark();
   bool taken = false;
-  checkFile(
-      fileTryLock(memberFile.handle, FileLock::exclusive, playingMarkOffset + index, 1, taken),
-      place);
+  checkFile(fileTryLock(memberFile.handle, FileLock::exclusive,
+                        FileOffset{playingMarkOffset + index}, ByteCount{1}, taken),
+            place);
   if (!taken) return false;
   memberFile.markHandle = memberFile.handle;
   return true;
 }
 
 // Ends a locked step: the open file keeps only the playing mark, if it holds one.
-void endStep(std::int64_t start, std::int64_t length, const char* place) {
+void endStep(FileOffset start, ByteCount length, const char* place) {
   if (memberFile.handle != memberFile.markHandle) {
     closeMemberFile();
     return;
@@ -145,7 +148,7 @@ bool readNextMember(MemberRecord& record) {
 }
 
 void findMember(const std::string& name) {
-  lockRange(FileLock::shared, 0, allRecords, "findMember");
+  lockRange(FileLock::shared, fileStart, allRecords, "findMember");
   std::int64_t count = 0;
   MemberRecord found;
   const std::int64_t index = scanFor(name, count, found);
@@ -157,7 +160,7 @@ void findMember(const std::string& name) {
     session.playerIndex = index;
     memberFile.playingElsewhere = !markPlaying(index, "findMember");
   }
-  endStep(0, allRecords, "findMember");
+  endStep(fileStart, allRecords, "findMember");
 }
 
 MemberRecord readMember(std::int64_t index) {
@@ -183,17 +186,17 @@ void writeMember(std::int64_t index, const MemberRecord& record) {
 
 void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change) {
   reopenMemberFile();
-  const std::int64_t start = index * memberRecordSize;
-  lockRange(FileLock::exclusive, start, memberRecordSize, "readMember");
+  const FileOffset start{index * memberRecordSize};
+  lockRange(FileLock::exclusive, start, oneRecord, "readMember");
   MemberRecord record = readMember(index);
   change(record);
   writeMember(index, record);
-  endStep(start, memberRecordSize, "writeMember");
+  endStep(start, oneRecord, "writeMember");
 }
 
 AppendResult appendMember(const MemberRecord& record) {
   reopenMemberFile();
-  lockRange(FileLock::exclusive, 0, allRecords, "writeMember");
+  lockRange(FileLock::exclusive, fileStart, allRecords, "writeMember");
   std::int64_t count = 0;
   MemberRecord found;
   const std::int64_t index = scanFor(record.name, count, found);
@@ -212,19 +215,21 @@ AppendResult appendMember(const MemberRecord& record) {
     session.playerIndex = count;
   }
   session.memberCount = std::max<std::int64_t>(count, session.playerIndex + 1);
-  endStep(0, allRecords, "writeMember");
+  endStep(fileStart, allRecords, "writeMember");
   return result;
 }
 
 void lockMembersForReading() {
-  lockRange(FileLock::shared, 0, allRecords, "exportMembers");
+  lockRange(FileLock::shared, fileStart, allRecords, "exportMembers");
 }
 
 bool lockMemberFileForReplacement() {
   reopenMemberFile();
-  lockRange(FileLock::exclusive, 0, allRecords, "importMembers");
+  lockRange(FileLock::exclusive, fileStart, allRecords, "importMembers");
   bool playing = false;
-  checkFile(fileRangeLocked(memberFile.handle, playingMarkOffset, 0, playing), "importMembers");
+  checkFile(
+      fileRangeLocked(memberFile.handle, FileOffset{playingMarkOffset}, ByteCount{0}, playing),
+      "importMembers");
   if (playing) closeMemberFile();
   return !playing;
 }
@@ -238,7 +243,7 @@ void newMember(MemberRecord& record) {
 
 std::int64_t loadMembers(std::vector<MemberRecord>& members, std::int64_t limit) {
   reopenMemberFile();
-  lockRange(FileLock::shared, 0, allRecords, "loadMembers");
+  lockRange(FileLock::shared, fileStart, allRecords, "loadMembers");
   const std::int64_t count = recordCount("loadMembers");
   members.clear();
   if (count <= limit) {
@@ -252,7 +257,7 @@ std::int64_t loadMembers(std::vector<MemberRecord>& members, std::int64_t limit)
       members.push_back(decodeMember(one));
     }
   }
-  endStep(0, allRecords, "loadMembers");
+  endStep(fileStart, allRecords, "loadMembers");
   return count;
 }
 

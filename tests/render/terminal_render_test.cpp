@@ -16,6 +16,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "e2e/pty_harness.h"
@@ -24,6 +25,14 @@
 #include "support/cp437_reference.h"
 
 namespace {
+
+// The shown and the wanted image cannot change places in a call.
+static_assert(std::is_invocable_v<decltype(&renderFrame), const TerminalCapabilities&, ShownImage,
+                                  WantedImage, TerminalSize>);
+static_assert(!std::is_invocable_v<decltype(&renderFrame), const TerminalCapabilities&, WantedImage,
+                                   ShownImage, TerminalSize>);
+static_assert(!std::is_invocable_v<decltype(&renderFrame), const TerminalCapabilities&, ScreenImage,
+                                   ScreenImage, TerminalSize>);
 
 using Cells = std::array<std::uint8_t, videoBytes>;
 
@@ -358,7 +367,7 @@ void renderAndCompare(const EntryCase& entry, const std::vector<Frame>& frames,
     ScreenImage before{shown.cells.data(), shown.cursorShown, shown.cursorRow, shown.cursorColumn};
     ScreenImage after{wanted.cells.data(), wanted.cursorShown, wanted.cursorRow,
                       wanted.cursorColumn};
-    emulator.feed(renderFrame(terminal, before, after, entry.size));
+    emulator.feed(renderFrame(terminal, ShownImage{before}, WantedImage{after}, entry.size));
     shown = wanted;
     shown.cursorShown = shownAs(after, entry.size).cursorShown;
     if (!screenMatches(emulator, terminal, entry, shown, kind + " step " + std::to_string(step))) {
@@ -414,10 +423,11 @@ TEST(TerminalRenderer, TheCornerCellIsDrawnOnlyWhereItCannotScroll) {
   put(after, videoRows - 1, videoColumns - 1, "Z", 0x07);
   for (auto [name, drawn] : {std::pair{"velox-bare", false}, {"xterm-256color", true}}) {
     TerminalCapabilities terminal = readEntry(name, true);
-    std::string bytes =
-        renderFrame(terminal, ScreenImage{before.data()}, ScreenImage{after.data()}, {25, 80});
+    std::string bytes = renderFrame(terminal, ShownImage{ScreenImage{before.data()}},
+                                    WantedImage{ScreenImage{after.data()}}, {25, 80});
     EXPECT_EQ(bytes.find('Z') != std::string::npos, drawn) << name;
-    bytes = renderFrame(terminal, ScreenImage{before.data()}, ScreenImage{after.data()}, {26, 80});
+    bytes = renderFrame(terminal, ShownImage{ScreenImage{before.data()}},
+                        WantedImage{ScreenImage{after.data()}}, {26, 80});
     EXPECT_NE(bytes.find('Z'), std::string::npos) << name << " with a row below";
   }
 }
@@ -450,8 +460,8 @@ TEST(TerminalRenderer, BlankingChoosesTheClearThatPays) {
       {bare, rowEnds, std::string(60, ' '), 80},
   };
   for (const Case& c : cases) {
-    std::string bytes =
-        renderFrame(c.terminal, ScreenImage{full.data()}, ScreenImage{c.to.data()}, {25, 80});
+    std::string bytes = renderFrame(c.terminal, ShownImage{ScreenImage{full.data()}},
+                                    WantedImage{ScreenImage{c.to.data()}}, {25, 80});
     EXPECT_NE(bytes.find(c.expected), std::string::npos) << testing::PrintToString(bytes);
     EXPECT_LE(bytes.size(), c.longest) << testing::PrintToString(bytes);
   }

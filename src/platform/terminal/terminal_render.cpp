@@ -209,11 +209,12 @@ ScreenImage shownAs(ScreenImage image, TerminalSize size) {
   return image;
 }
 
-std::string renderFrame(const TerminalCapabilities& terminal, const ScreenImage& shown,
-                        const ScreenImage& wantedImage, TerminalSize size) {
+std::string renderFrame(const TerminalCapabilities& terminal, const ShownImage& shownImage,
+                        const WantedImage& wantedImage, TerminalSize size) {
   const int rows = std::min(size.rows, videoRows);
   const int columns = std::min(size.columns, videoColumns);
-  const ScreenImage wanted = shownAs(wantedImage, size);
+  const ScreenImage& shown = shownImage.image;
+  const ScreenImage wanted = shownAs(wantedImage.image, size);
   bool cellsSame = std::memcmp(shown.cells, wanted.cells, videoBytes) == 0;
   if (cellsSame && sameCursor(shown, wanted)) return {};
 
@@ -254,7 +255,8 @@ std::string renderWhole(const TerminalCapabilities& terminal, const ScreenImage&
   }();
   std::string out = terminal.hideCursor + terminal.normal + terminal.clearScreen;
   if (!terminal.utf8) out += terminal.lineDrawingOff;
-  return out + renderFrame(terminal, ScreenImage{blank.data()}, wanted, size);
+  return out +
+         renderFrame(terminal, ShownImage{ScreenImage{blank.data()}}, WantedImage{wanted}, size);
 }
 
 std::string renderTake(const TerminalCapabilities& terminal) {

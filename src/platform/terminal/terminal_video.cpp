@@ -153,7 +153,7 @@ ScreenImage programImage() {
 void draw(std::string out, const ScreenImage& wanted, bool whole) {
   const TerminalCapabilities& terminal = screen.capabilities;
   out += whole ? renderWhole(terminal, wanted, screen.size)
-               : renderFrame(terminal, screen.shown, wanted, screen.size);
+               : renderFrame(terminal, ShownImage{screen.shown}, WantedImage{wanted}, screen.size);
   terminalWriteAll(out);
   std::memcpy(screen.shownCells.data(), wanted.cells, videoBytes);
   screen.shown = shownAs(wanted, screen.size);
