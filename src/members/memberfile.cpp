@@ -82,7 +82,8 @@ bool markPlaying(std::int64_t index, const char* place) {
   return true;
 }
 
-// Ends a locked step: the open file keeps only the playing mark, if it holds one.
+// Ends a locked step: the open file keeps only the playing mark (markPlaying),
+// if it holds one.
 void endStep(FileOffset start, ByteCount length, const char* place) {
   if (memberFile.handle != memberFile.markHandle) {
     closeMemberFile();

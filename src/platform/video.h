@@ -3,8 +3,9 @@
 // The cells are the truth: 80x25 cells of two bytes (code page 437 character,
 // then attribute), row after row, exactly as the text video memory lay out.
 // Game code writes them directly; the platform shows them. The terminal
-// implementation presents the changed cells whenever the program next reads
-// the keyboard or the clock, so nothing needs an explicit refresh.
+// implementation presents the changed cells (terminalPresent, called by
+// keyboardRead and clockRead) whenever the program next reads the keyboard or
+// the clock, so nothing needs an explicit refresh.
 #pragma once
 
 #include <cstdint>
