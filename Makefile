@@ -1,6 +1,8 @@
 # make         builds the game (installing what the build needs) into build/velox.
 # make play    builds it and starts it; make play ARGS="bob -s" passes arguments.
-# make test    builds with the tests and runs every test through ctest.
+# make test    builds with the tests and runs every test through ctest; builds
+#              everything once more with clang (warnings are errors in both)
+#              and runs the clang build's unit and scenario tests.
 # make bench   runs the benchmarks and prints their figures.
 # make deb     builds the Debian package, build/velox_VERSION_ARCH.deb.
 # make install installs the game (PREFIX=/usr/local: PREFIX/games/velox and
@@ -11,6 +13,7 @@
 
 BUILD_DIR  ?= build
 TEST_DIR   ?= build-test
+CLANG_DIR  ?= build-clang
 PREFIX     ?= /usr/local
 ARGS       ?=
 # Extra options for the game's configuration, e.g. -DVELOX_STATIC_RUNTIME=OFF.
@@ -21,7 +24,7 @@ GAME_NEEDS = cmd:c++=g++ cmd:cmake=cmake cmd:ninja=ninja-build cmd:pkg-config=pk
 DEB_NEEDS  = cmd:dpkg-deb=dpkg cmd:dpkg-shlibdeps=dpkg-dev cmd:file=file
 TEST_NEEDS = $(GAME_NEEDS) pc:gtest=libgtest-dev pc:vterm=libvterm-dev \
              file:/usr/lib/*/faketime/libfaketime.so.1=libfaketime cmd:groff=groff-base \
-             cmd:python3=python3 \
+             cmd:python3=python3 cmd:clang++=clang \
              $(addprefix ?,$(DEB_NEEDS))
 
 .PHONY: all build play test bench deb install clean game-needs test-needs deb-needs
@@ -49,6 +52,10 @@ play: build
 test: test-needs
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR)
+	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON \
+	  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(CLANG_DIR)
+	@$(CLANG_DIR)/tests/velox_tests --gtest_brief=1
 	@cd $(TEST_DIR) && ctest --output-on-failure -j4
 
 bench: test-needs
@@ -63,7 +70,7 @@ install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(CLANG_DIR) $(FUZZ_DIR)
 
 # make fuzz   builds the fuzz targets of tests/fuzz with clang's libFuzzer and
 #             the address and undefined-behaviour sanitizers, and runs each for

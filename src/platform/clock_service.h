@@ -19,4 +19,4 @@ struct ClockReading {
 // Reads the clock. Each read counts for the idle rule (idleRead, idle.h): kind
 // idleTicks when the caller looks at the ticks, idleSeconds for the time of
 // day in seconds, idleDate for anything else (date, seed).
-ClockReading clockRead(int idleKind);
+ClockReading clockRead(unsigned idleKind);

@@ -8,11 +8,18 @@
 // the clock, so nothing needs an explicit refresh.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int videoColumns = 80;
 constexpr int videoRows = 25;
 constexpr int videoBytes = videoColumns * videoRows * 2;
+
+// The number of the cell at a 0-based row and column of the screen, in row
+// order; its two bytes begin at twice that.
+constexpr std::size_t videoCell(int row, int column) {
+  return static_cast<std::size_t>(row * videoColumns + column);
+}
 
 // The text mode the game runs in (80x25 monochrome). Any other mode number is
 // "the terminal as it was found".

@@ -284,7 +284,7 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
     for (const Folder& folder : folders) {
       const std::vector<MemberRecord> stored = membersIn(folder.memberFile());
       bool right = stored.size() == names.size();
-      for (int i = 0; i < players; ++i) {
+      for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(folder.sessions[i].run.exitCode, 0) << names[i] << " in " << folder.directory;
         int copies = 0;
         for (const MemberRecord& m : stored) {
@@ -320,7 +320,9 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
       std::ofstream(directory + "/velox.mem", std::ios::binary)
           << memberBytes({member("ANN     "), member("SAME    ", 5, 100, 0, 30, 0, 30, 0)});
     });
-    playTogether(std::vector<std::string>(players, "same"), std::vector<int>(players, score), true);
+    const auto sessions = static_cast<std::size_t>(players);
+    playTogether(std::vector<std::string>(sessions, "same"), std::vector<int>(sessions, score),
+                 true);
     if (HasFatalFailure()) return;
     for (const Folder& folder : folders) {
       int played = 0;

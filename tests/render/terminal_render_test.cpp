@@ -139,7 +139,7 @@ struct Emulator {
 // What libvterm shows for a VT100 line-drawing character.
 std::uint32_t lineDrawingGlyph(char vt100) {
   static std::array<std::uint32_t, 128> glyphs{};
-  auto index = static_cast<unsigned char>(vt100) % 128;
+  const auto index = static_cast<std::size_t>(static_cast<unsigned char>(vt100) % 128);
   if (glyphs[index] == 0) {
     Emulator emulator({1, 4}, false);
     emulator.feed(std::string("\x1b(0") + vt100);
@@ -175,8 +175,9 @@ Look shownLook(const VTermScreenCell& cell) {
 // character, else the ASCII stand-in.
 std::uint32_t singleByteGlyph(const TerminalCapabilities& terminal, std::uint8_t byte) {
   char vt100 = cp437LineDrawing(byte);
-  if (vt100 != 0 && terminal.lineDrawing[vt100] != 0 && !terminal.lineDrawingOn.empty()) {
-    return lineDrawingGlyph(terminal.lineDrawing[vt100]);
+  const auto at = static_cast<unsigned char>(vt100);
+  if (vt100 != 0 && terminal.lineDrawing[at] != 0 && !terminal.lineDrawingOn.empty()) {
+    return lineDrawingGlyph(terminal.lineDrawing[at]);
   }
   return static_cast<unsigned char>(cp437AsciiStandIn(byte));
 }
@@ -231,17 +232,18 @@ Cells gameLikeCells() {
 // and, shifted by one cell in the next frame, every attribute turned into
 // every other.
 std::vector<Frame> attributeOrders() {
-  std::vector<int> sequence;
-  for (int a = 0; a < 5; ++a) {
-    for (int b = 0; b < 5; ++b) sequence.insert(sequence.end(), {a, b});
+  std::vector<std::size_t> sequence;
+  for (std::size_t a = 0; a < 5; ++a) {
+    for (std::size_t b = 0; b < 5; ++b) sequence.insert(sequence.end(), {a, b});
   }
   std::vector<Frame> frames;
   for (std::size_t shift = 0; shift < 2; ++shift) {
     Frame frame{blankCells()};
     for (int row = 0; row < 3; ++row) {
       for (std::size_t i = 0; i < sequence.size(); ++i) {
-        int attribute = sequence[std::min(i + shift, sequence.size() - 1)];
-        put(frame.cells, row * 2, static_cast<int>(i), std::string(1, "AbZ\xDB\xC4"[row + i % 3]),
+        const std::size_t attribute = sequence[std::min(i + shift, sequence.size() - 1)];
+        put(frame.cells, row * 2, static_cast<int>(i),
+            std::string(1, "AbZ\xDB\xC4"[static_cast<std::size_t>(row) + i % 3]),
             gameAttributes[attribute]);
       }
     }
@@ -332,7 +334,7 @@ bool screenMatches(const Emulator& emulator, const TerminalCapabilities& termina
         continue;
       }
       VTermScreenCell shown = emulator.cell(row, column);
-      Look expected = wantedLook(terminal, &wanted.cells[(row * videoColumns + column) * 2]);
+      Look expected = wantedLook(terminal, &wanted.cells[videoCell(row, column) * 2]);
       if (!(shownLook(shown) == expected) || shown.width != 1) {
         ADD_FAILURE() << entry << ", " << where << ": cell row " << row << " column " << column
                       << " shows " << shownLook(shown) << " width " << int(shown.width)
