@@ -68,9 +68,11 @@ int main() {
   std::vector<double> latency;
   std::vector<double> lengthError;
   for (std::size_t i = 0; i < sounds.size(); ++i) {
-    latency.push_back((capture::arrivalNs(audio, sounds[i].begin) - gateOn[i]) / 1e6);
-    const double heard = (sounds[i].end - sounds[i].begin) * 1000.0 / capture::frameRate;
-    lengthError.push_back(heard - held[i] / 1e6);
+    latency.push_back(static_cast<double>(capture::arrivalNs(audio, sounds[i].begin) - gateOn[i]) /
+                      1e6);
+    const double heard =
+        static_cast<double>(sounds[i].end - sounds[i].begin) * 1000.0 / capture::frameRate;
+    lengthError.push_back(heard - static_cast<double>(held[i]) / 1e6);
   }
   std::printf("speaker: %d beeps of 1165.2 Hz through the paced capture\n", beeps);
   printFigures("gate open to first sounding sample", latency, "  (goal <= 20 ms)");

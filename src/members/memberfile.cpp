@@ -18,8 +18,11 @@ std::int64_t memberRecordLimit = maxMemberRecords;
 
 namespace {
 
-// The whole range of the records, below the playing marks.
-constexpr std::int64_t allRecords = playingMarkOffset;
+// The ranges a step locks: all the records (everything below the playing
+// marks) from the file's start, or one record.
+constexpr FileOffset fileStart{0};
+constexpr ByteCount allRecords{playingMarkOffset};
+constexpr ByteCount oneRecord{memberRecordSize};
 
 [[noreturn]] void shortRead(const char* place) {
   fileNoteFailure(memberFileName, "The file ends inside a record");
@@ -51,7 +54,7 @@ void openHandle(int (*open)(const char*, int&), const char* place) {
 // Locks a range of the open file. If the file at the name is no longer the
 // one locked (an import put a new one in its place), that one is opened and
 // locked instead, so nothing is ever written into a file already replaced.
-void lockRange(FileLock kind, std::int64_t start, std::int64_t length, const char* place) {
+void lockRange(FileLock kind, FileOffset start, ByteCount length, const char* place) {
   for (;;) {
     checkFile(fileLock(memberFile.handle, kind, start, length), place);
     bool same = false;
@@ -75,16 +78,17 @@ std::int64_t recordCount(const char* place) {
 bool markPlaying(std::int64_t index, const char* place) {
   releaseMemberMark();
   bool taken = false;
-  checkFile(
-      fileTryLock(memberFile.handle, FileLock::exclusive, playingMarkOffset + index, 1, taken),
-      place);
+  checkFile(fileTryLock(memberFile.handle, FileLock::exclusive,
+                        FileOffset{playingMarkOffset + index}, ByteCount{1}, taken),
+            place);
   if (!taken) return false;
   memberFile.markHandle = memberFile.handle;
   return true;
 }
 
-// Ends a locked step: the open file keeps only the playing mark, if it holds one.
-void endStep(std::int64_t start, std::int64_t length, const char* place) {
+// Ends a locked step: the open file keeps only the playing mark (markPlaying),
+// if it holds one.
+void endStep(FileOffset start, ByteCount length, const char* place) {
   if (memberFile.handle != memberFile.markHandle) {
     closeMemberFile();
     return;
@@ -121,12 +125,12 @@ std::int64_t scanFor(const std::string& name, std::int64_t& count, MemberRecord&
 // or another session plays it.
 void findPlayerAgain() {
   reopenMemberFile();
-  lockRange(FileLock::shared, 0, allRecords, "findMember");
+  lockRange(FileLock::shared, fileStart, allRecords, "findMember");
   std::int64_t count = 0;
   MemberRecord found;
   const std::int64_t index = scanFor(session.player.name, count, found);
   const bool marked = index >= 0 && markPlaying(index, "findMember");
-  endStep(0, allRecords, "findMember");
+  endStep(fileStart, allRecords, "findMember");
   if (index < 0) endForReplacement(goneFromNewFileText);
   if (!marked) endForReplacement(playingInNewFileText);
   session.playerIndex = index;
@@ -170,7 +174,7 @@ void releaseMemberMark() {
   if (mark < 0) return;
   // A step going on with the handle keeps it, without the mark.
   if (mark == memberFile.handle) {
-    fileUnlock(mark, playingMarkOffset, 0);
+    fileUnlock(mark, FileOffset{playingMarkOffset}, ByteCount{0});
   } else {
     fileClose(mark);
   }
@@ -187,7 +191,7 @@ bool readNextMember(MemberRecord& record) {
 }
 
 void findMember(const std::string& name) {
-  lockRange(FileLock::shared, 0, allRecords, "findMember");
+  lockRange(FileLock::shared, fileStart, allRecords, "findMember");
   std::int64_t count = 0;
   MemberRecord found;
   const std::int64_t index = scanFor(name, count, found);
@@ -199,7 +203,7 @@ void findMember(const std::string& name) {
     session.playerIndex = index;
     memberFile.playingElsewhere = !markPlaying(index, "findMember");
   }
-  endStep(0, allRecords, "findMember");
+  endStep(fileStart, allRecords, "findMember");
 }
 
 MemberRecord readMember(std::int64_t index) {
@@ -240,19 +244,19 @@ void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& 
   for (;;) {
     reopenMemberFile();
     const bool marked = memberFile.markHandle >= 0;
-    const std::int64_t start = index * memberRecordSize;
-    lockRange(FileLock::exclusive, start, memberRecordSize, "readMember");
+    const FileOffset start{index * memberRecordSize};
+    lockRange(FileLock::exclusive, start, oneRecord, "readMember");
     // lockRange drops a mark whose file is no longer at the name.
     if (!marked || memberFile.markHandle >= 0) {
       MemberRecord record = readMember(index);
       change(record);
       writeMember(index, record);
-      endStep(start, memberRecordSize, "writeMember");
+      endStep(start, oneRecord, "writeMember");
       return;
     }
     // The file was replaced since the member was marked (a restore from a
     // backup): the record number may now be somebody else's.
-    endStep(start, memberRecordSize, "readMember");
+    endStep(start, oneRecord, "readMember");
     findPlayerAgain();
     index = session.playerIndex;
   }
@@ -260,7 +264,7 @@ void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& 
 
 AppendResult appendMember(const MemberRecord& record) {
   reopenMemberFile();
-  lockRange(FileLock::exclusive, 0, allRecords, "writeMember");
+  lockRange(FileLock::exclusive, fileStart, allRecords, "writeMember");
   std::int64_t count = 0;
   MemberRecord found;
   const std::int64_t index = scanFor(record.name, count, found);
@@ -279,12 +283,12 @@ AppendResult appendMember(const MemberRecord& record) {
     session.playerIndex = count;
   }
   session.memberCount = std::max<std::int64_t>(count, session.playerIndex + 1);
-  endStep(0, allRecords, "writeMember");
+  endStep(fileStart, allRecords, "writeMember");
   return result;
 }
 
 void lockMembersForReading() {
-  lockRange(FileLock::shared, 0, allRecords, "exportMembers");
+  lockRange(FileLock::shared, fileStart, allRecords, "exportMembers");
 }
 
 bool replaceMemberFile(std::string_view bytes) {
@@ -307,9 +311,11 @@ bool replaceMemberFile(std::string_view bytes) {
     }
     checkFile(error, "importMembers");
     memberFile.handle = handle;
-    lockRange(FileLock::exclusive, 0, allRecords, "importMembers");
+    lockRange(FileLock::exclusive, fileStart, allRecords, "importMembers");
     bool playing = false;
-    checkFile(fileRangeLocked(memberFile.handle, playingMarkOffset, 0, playing), "importMembers");
+    checkFile(
+        fileRangeLocked(memberFile.handle, FileOffset{playingMarkOffset}, ByteCount{0}, playing),
+        "importMembers");
     if (!playing) {
       // Other sessions wait for this lock, then find the new file at the name.
       checkFile(fileWriteWhole(memberFileName, bytes), "importMembers");
@@ -328,7 +334,7 @@ void newMember(MemberRecord& record) {
 
 std::int64_t loadMembers(std::vector<MemberRecord>& members, std::int64_t limit) {
   reopenMemberFile();
-  lockRange(FileLock::shared, 0, allRecords, "loadMembers");
+  lockRange(FileLock::shared, fileStart, allRecords, "loadMembers");
   const std::int64_t count = recordCount("loadMembers");
   members.clear();
   if (count <= limit) {
@@ -342,7 +348,7 @@ std::int64_t loadMembers(std::vector<MemberRecord>& members, std::int64_t limit)
       members.push_back(decodeMember(one));
     }
   }
-  endStep(0, allRecords, "loadMembers");
+  endStep(fileStart, allRecords, "loadMembers");
   return count;
 }
 

@@ -62,7 +62,8 @@ void closeMemberFile();
 // as playing for this session, unless another session has marked it: then
 // memberFile.playingElsewhere is true.
 void findMember(const std::string& name);
-// Gives up the mark of this session's member (a new sign-in attempt).
+// Gives up the playing mark findMember took for this session's member (a new
+// sign-in attempt).
 void releaseMemberMark();
 
 // The next record from the open file's position into `record`; false at the

@@ -128,12 +128,12 @@ constexpr int setLock = F_SETLK;
 constexpr int getLock = F_GETLK;
 #endif
 
-flock lockRange(short type, std::int64_t start, std::int64_t length) {
+flock lockRange(short type, FileOffset start, ByteCount length) {
   flock range{};
   range.l_type = type;
   range.l_whence = SEEK_SET;
-  range.l_start = start;
-  range.l_len = length;
+  range.l_start = start.value;
+  range.l_len = length.value;
   range.l_pid = 0;  // required for open file description locks
   return range;
 }
@@ -288,7 +288,7 @@ int fileTruncate(int handle, std::int64_t size) {
   return result != 0 ? failedOn(handle, fileErrorShortWrite) : 0;
 }
 
-int fileLock(int handle, FileLock kind, std::int64_t start, std::int64_t length) {
+int fileLock(int handle, FileLock kind, FileOffset start, ByteCount length) {
   // Other holders keep their locks for one short step; a short sleep between
   // tries keeps the wait cheap, and a deadline keeps a stuck holder from
   // hanging the game.
@@ -311,7 +311,7 @@ int fileLock(int handle, FileLock kind, std::int64_t start, std::int64_t length)
   }
 }
 
-int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t length, bool& taken) {
+int fileTryLock(int handle, FileLock kind, FileOffset start, ByteCount length, bool& taken) {
   flock range = lockRange(lockType(kind), start, length);
   taken = false;
   for (;;) {
@@ -325,7 +325,7 @@ int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t leng
   }
 }
 
-int fileUnlock(int handle, std::int64_t start, std::int64_t length) {
+int fileUnlock(int handle, FileOffset start, ByteCount length) {
   flock range = lockRange(F_UNLCK, start, length);
   const int error =
       ::fcntl(handle, setLock, &range) != 0 ? failedOn(handle, fileErrorLockViolation) : 0;
@@ -333,7 +333,7 @@ int fileUnlock(int handle, std::int64_t start, std::int64_t length) {
   return error;
 }
 
-int fileRangeLocked(int handle, std::int64_t start, std::int64_t length, bool& locked) {
+int fileRangeLocked(int handle, FileOffset start, ByteCount length, bool& locked) {
   flock range = lockRange(F_WRLCK, start, length);
   if (::fcntl(handle, getLock, &range) != 0) return failedOn(handle, fileErrorLockViolation);
   locked = range.l_type != F_UNLCK;

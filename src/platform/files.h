@@ -63,14 +63,24 @@ int fileTruncate(int handle, std::int64_t size);
 // The lock waits at most this long for another holder before giving 33.
 extern int fileLockWaitMilliseconds;
 enum class FileLock { shared, exclusive };
+// A locked range's first byte and its length have a type each, so a call
+// that gives them in the wrong order does not compile.
+struct FileOffset {
+  constexpr explicit FileOffset(std::int64_t at) : value(at) {}
+  std::int64_t value;
+};
+struct ByteCount {
+  constexpr explicit ByteCount(std::int64_t count) : value(count) {}
+  std::int64_t value;
+};
 // Locks bytes start to start + length - 1, waiting for other holders.
-int fileLock(int handle, FileLock kind, std::int64_t start, std::int64_t length);
+int fileLock(int handle, FileLock kind, FileOffset start, ByteCount length);
 // Takes the lock only if nobody else holds it now; taken tells which.
-int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t length, bool& taken);
-int fileUnlock(int handle, std::int64_t start, std::int64_t length);
+int fileTryLock(int handle, FileLock kind, FileOffset start, ByteCount length, bool& taken);
+int fileUnlock(int handle, FileOffset start, ByteCount length);
 // Whether another open of the file holds any lock within the range
 // (length 0: from start to any end).
-int fileRangeLocked(int handle, std::int64_t start, std::int64_t length, bool& locked);
+int fileRangeLocked(int handle, FileOffset start, ByteCount length, bool& locked);
 // Whether the open file is still the one the name leads to (and not one
 // that was renamed over it or removed since it was opened).
 int fileIsAtName(int handle, const char* name, bool& same);

@@ -89,7 +89,7 @@ void showKeyResults() {
 void handleKey() {
   r.key = pollKey();
   if (r.key == 0) return;
-  r.expected = static_cast<std::uint8_t>(r.line[r.linePos - 1]);
+  r.expected = static_cast<std::uint8_t>(r.line[static_cast<std::size_t>(r.linePos - 1)]);
   if (keyMatches(r.key, r.expected)) {
     takeHit();
   } else if (r.key == escKey) {

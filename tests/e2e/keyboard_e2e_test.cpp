@@ -207,15 +207,21 @@ TEST_F(KeyboardEndToEnd, AnswersCutOrLateNeverBecomeKeys) {
 
 // Typed while "READY !" shows, an Esc is still waiting out its delay in the
 // keyboard when the start signal throws the keys away; it must go with them.
+// Kept, it would end the round at its first keyboard read, before the typing
+// point reaches the screen; the first key typed there must be a hit. On a
+// clock ten times as fast, so the seconds of the start signal pass quickly.
 TEST_F(KeyboardEndToEnd, EscWhileReadyShowsIsThrownAway) {
-  start({.arguments = {"bob", "-s"}});
+  const std::string faketime = findFaketimeLibrary();
+  if (faketime.empty()) GTEST_SKIP() << "libfaketime is not installed";
+  start(
+      {.arguments = {"bob", "-s"}, .environment = fakedClock(faketime, "2026-12-08 10:00:00", 10)});
   ASSERT_TRUE(ptyWaitFor(run, [this] { return ptyRowHas(run, 9, "READY !"); }))
       << ptyScreenText(run);
   ptyKey(run, VTERM_KEY_ESCAPE);
   TypingPoint point;
-  ASSERT_TRUE(waitForTypingPoint(run, point, 5000)) << ptyScreenText(run);
-  ptyWaitFor(
-      run, [this] { return ptyRowHas(run, 14, "***.**"); }, 500);
+  ASSERT_TRUE(waitForTypingPoint(run, point)) << ptyScreenText(run);
+  ptyType(run, std::string(1, point.expected));
+  EXPECT_EQ(waitForKeyEffect(run, point), KeyEffect::hit) << ptyScreenText(run);
   EXPECT_FALSE(ptyRowHas(run, 14, "***.**")) << "the Esc ended the round";
 }
 

@@ -398,8 +398,9 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
       std::ofstream(directory + "/velox.mem", std::ios::binary)
           << memberBytes({member("ANN     "), member("SAME    ", 5, 100, 0, 30, 0, 30, 0)});
     });
-    const auto count = static_cast<std::size_t>(players);
-    playTogether(std::vector<std::string>(count, "same"), std::vector<int>(count, score), true);
+    const auto sessions = static_cast<std::size_t>(players);
+    playTogether(std::vector<std::string>(sessions, "same"), std::vector<int>(sessions, score),
+                 true);
     if (HasFatalFailure()) return;
     for (const Folder& folder : folders) {
       int played = 0;

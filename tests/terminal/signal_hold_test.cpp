@@ -73,10 +73,10 @@ bool recordLocked(const std::string& file) {
   if (screen) videoSetMode(videoTextMode);
   int handle = -1;
   if (fileOpen(file.c_str(), handle) != 0) _exit(120);
-  if (fileLock(handle, FileLock::exclusive, 0, 42) != 0) _exit(121);
+  if (fileLock(handle, FileLock::exclusive, FileOffset{0}, ByteCount{42}) != 0) _exit(121);
   kill(getpid(), signal);
   if (fileWrite(handle, "after", 5) != 0) _exit(122);
-  fileUnlock(handle, 0, 42);
+  fileUnlock(handle, FileOffset{0}, ByteCount{42});
   _exit(0);
 }
 

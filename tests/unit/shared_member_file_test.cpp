@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <type_traits>
 
 #include "members/memberfile.h"
 #include "members/ranking.h"
@@ -19,6 +20,11 @@
 #include "unit/members_support.h"
 
 namespace {
+
+// A lock's first byte and its length cannot change places in a call.
+static_assert(std::is_invocable_v<decltype(&fileLock), int, FileLock, FileOffset, ByteCount>);
+static_assert(!std::is_invocable_v<decltype(&fileLock), int, FileLock, ByteCount, FileOffset>);
+static_assert(!std::is_invocable_v<decltype(&fileUnlock), int, std::int64_t, std::int64_t>);
 
 class SharedMemberFile : public MemberFilesTest {
  protected:

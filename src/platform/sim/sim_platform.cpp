@@ -98,7 +98,7 @@ ClockReading reading() {
 
 // The clock now, and whether the part of it the caller looks at changed
 // since that part was last read.
-ClockReading readClock(int kind, bool& foundNew) {
+ClockReading readClock(unsigned kind, bool& foundNew) {
   const ClockReading r = reading();
   foundNew = false;
   if (kind == idleTicks) {
@@ -155,11 +155,10 @@ void keyboardFlush() {
   sim.keys.clear();
 }
 
-ClockReading clockRead(int idleKind) {
+ClockReading clockRead(unsigned idleKind) {
   processPollSignals();
   advance(readCost);
-  return idleRead(static_cast<unsigned>(idleKind),
-                  [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
+  return idleRead(idleKind, [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
 }
 
 void idleWait(unsigned kindsRead) {

@@ -4,7 +4,7 @@
 // The screen (terminal_video.cpp) owns the terminal while mode 7 is set; the
 // keyboard (terminal_keyboard.cpp) reads standard input through the decoder;
 // the signals (terminal_process.cpp) only set flags and wake the idle wait
-// (terminal_clock.cpp) through a pipe, and every keyboard and clock read acts
+// (idleWait in terminal_clock.cpp) through a pipe, and every keyboard and clock read acts
 // on them.
 #pragma once
 
@@ -50,9 +50,12 @@ bool terminalStopAllowed();
 // continued.
 void terminalStopProcess();
 // What a fatal signal or an uncaught exception sends to give the terminal
-// back, and the modes it sets: prepared when the terminal is taken, since
-// the handler may do nothing but write them. Armed from then until the
-// terminal is given back.
+// back (giveBackNow in terminal_process.cpp), and the modes it sets: prepared
+// at the end of takeTerminal, once the keyboard mode is set, and again
+// whenever they change, since the handler may do nothing but write them.
+// Armed from then until leaveTerminal gives the terminal back. Before that,
+// while terminalKeyboardModeOn waits for the terminal's answers, nothing is
+// armed: a fatal signal then leaves the terminal as the game had set it.
 void terminalPrepareGiveBack(std::string_view bytes, const termios& found);
 void terminalDisarmGiveBack();
 // Holds back every signal but the faults of the program's own (which cannot

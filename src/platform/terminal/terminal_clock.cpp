@@ -60,7 +60,7 @@ std::int64_t tickStart(std::int64_t tick) {
 }
 
 // One reading, and whether it found something new for the kind of read.
-ClockReading readClock(int idleKind, bool& foundNew) {
+ClockReading readClock(unsigned idleKind, bool& foundNew) {
   processPollSignals();
   terminalPresent();
   WallTime time = readWallTime();
@@ -91,9 +91,8 @@ ClockReading readClock(int idleKind, bool& foundNew) {
 }  // namespace
 
 // After a sleep, the reading that ended it is returned at once.
-ClockReading clockRead(int idleKind) {
-  return idleRead(static_cast<unsigned>(idleKind),
-                  [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
+ClockReading clockRead(unsigned idleKind) {
+  return idleRead(idleKind, [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
 }
 
 void idleWait(unsigned kindsRead) {

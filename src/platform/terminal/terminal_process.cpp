@@ -2,16 +2,18 @@
 // program must survive.
 //
 // Handlers only set a flag and write a byte to a pipe, which wakes the idle
-// wait at once; the next keyboard or clock read acts on the flag, outside the
+// wait (idleWait) at once; the next keyboard or clock read acts on the flag, outside the
 // handler. SIGINT, SIGTERM and SIGHUP end the program with 255 after the
 // terminal is restored. A signal that was ignored when the program started
 // (nohup, a background job) stays ignored.
 //
 // Every other signal that ends a process, and an uncaught exception, cannot
-// wait for a read: the program may be stuck or broken. Its handler gives the
-// terminal back at once with what was prepared when the terminal was taken
-// (the give-back bytes and the modes as found, written with async-signal-safe
-// calls only), then ends the process as that signal would have.
+// wait for a read: the program may be stuck or broken. Its handler
+// (endAsTheSignalWould, giveBackNow) gives the terminal back at once with
+// what terminalPrepareGiveBack was given before the first change to the
+// terminal (the give-back bytes and the modes as found, written with
+// async-signal-safe calls only), then ends the process as that signal would
+// have.
 //
 // A hold (terminalBlockSignals, and processHoldSignals for a locked file
 // step) blocks every signal but the faults while it lasts; the audio thread

@@ -116,10 +116,11 @@ void restoreStderr() {
 // echo; on output a line feed stays a line feed.
 termios programModes(const termios& found) {
   termios modes = found;
-  modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  modes.c_oflag &= ~ONLCR;
-  modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  modes.c_cflag = (modes.c_cflag & ~(CSIZE | PARENB)) | CS8;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   return modes;
@@ -174,9 +175,9 @@ ScreenImage programImage() {
 // every byte is written.
 void draw(std::string before, const ScreenImage& wanted, bool whole) {
   const TerminalCapabilities& terminal = screen.capabilities;
-  const std::string out =
-      before + (whole ? renderWhole(terminal, wanted, screen.size)
-                      : renderFrame(terminal, screen.shown, wanted, screen.size));
+  const std::string out = before + (whole ? renderWhole(terminal, wanted, screen.size)
+                                          : renderFrame(terminal, ShownImage{screen.shown},
+                                                        WantedImage{wanted}, screen.size));
   if (!terminalWriteAll(out)) {
     if (!screen.unsure) screen.unsent = std::move(before);
     screen.unsure = true;
