@@ -10,6 +10,9 @@ cmake=$4
 cpack=$5
 static_runtime=$6
 
+# Run as a normal user runs it, whoever runs it: root's sbin folders are
+# not on a normal user's PATH.
+PATH=$(printf '%s' "$PATH" | tr : '\n' | grep -v 'sbin/*$' | paste -sd : -)
 for tool in dpkg-deb dpkg-shlibdeps dpkg file; do  # file: CPack reads the binary's libraries with it
   command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
 done
@@ -78,7 +81,10 @@ dpkg-deb --contents "$deb" | awk '$6 ~ /\/$/ && $1 != "drwxr-xr-x" { print }' >"
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless \
+# dpkg looks for ldconfig and start-stop-daemon on PATH before it installs
+# anything; the sbin folders are not on a normal user's PATH.
+PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin" \
+  dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless \
   --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 ||
   { cat "$work/dpkg.log"; fail "dpkg could not install the package"; }
 if [ -x "$root/usr/games/velox" ]; then
