@@ -25,6 +25,7 @@ new=$(mktemp -d)
 # The physical path, as /proc/self/mountinfo names the mount points.
 root=$(cd "$new" && pwd -P)
 [ -n "$root" ] && [ "$root" != / ] || exit 1
+chmod 755 "$root"  # the new root: every user of it must get through it
 trap 'remove_new_root "$root" || exit 1' EXIT
 trap 'exit 130' HUP INT TERM  # so the clean-up runs on these too
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
