@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "console/clock.h"
-#include "members/real48.h"
+#include "core/real48.h"
+#include "core/session.h"
+#include "core/shutdown.h"
+#include "core/titles.h"
 #include "platform/files.h"
-#include "round/titles.h"
-#include "shell/session.h"
-#include "shell/shutdown.h"
 
 MemberFile memberFile;
 std::int64_t memberRecordLimit = maxMemberRecords;

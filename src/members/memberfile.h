@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "members/record.h"
+#include "core/record.h"
 
 inline constexpr const char* memberFileName = "velox.mem";
 

@@ -11,12 +11,12 @@
 #include "console/format.h"
 #include "console/keyboard.h"
 #include "console/textscreen.h"
+#include "core/real48.h"
+#include "core/session.h"
+#include "core/shutdown.h"
+#include "core/titles.h"
 #include "members/memberfile.h"
-#include "members/real48.h"
 #include "platform/files.h"
-#include "round/titles.h"
-#include "shell/session.h"
-#include "shell/shutdown.h"
 
 namespace {
 

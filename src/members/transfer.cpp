@@ -17,11 +17,11 @@
 #include "console/format.h"
 #include "console/keyboard.h"
 #include "console/textscreen.h"
+#include "core/real48.h"
+#include "core/session.h"
+#include "core/shutdown.h"
 #include "members/memberfile.h"
-#include "members/real48.h"
 #include "platform/files.h"
-#include "shell/session.h"
-#include "shell/shutdown.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "members/record.h"
+#include "core/record.h"
 
 inline constexpr const char* transferFileName = "velox.tmp";
 // The import builds the new member file under this name and puts it in place

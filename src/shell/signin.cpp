@@ -6,11 +6,12 @@
 
 #include "console/keyboard.h"
 #include "console/textscreen.h"
+#include "core/session.h"
+#include "core/shutdown.h"
+#include "core/titles.h"
+#include "members/admission.h"
 #include "members/memberfile.h"
 #include "members/transfer.h"
-#include "round/titles.h"
-#include "shell/session.h"
-#include "shell/shutdown.h"
 
 namespace {
 constexpr std::size_t nameLength = 8;
@@ -25,18 +26,6 @@ constexpr std::array<std::string_view, 5> logo{
     "\xDB  \xDB \xDB    \xDB    \xDB  \xDB \xDB \xDB",
     " \xDB\xDB  \xDB\xDB\xDB\xDB \xDB\xDB\xDB\xDB  \xDB\xDB  \xDB \xDB",
 };
-
-// The line that says why the player cannot play under that name.
-void showRefusal(std::string_view why) {
-  putTextAt(10, 11, 7, session.player.name + " : " + std::string(why));
-}
-
-// With the name from the command line there is no other name to try.
-[[noreturn]] void turnAway(std::string_view why) {
-  showRefusal(why);
-  waitKey();
-  shutdown(session.savedVideoMode, 1);
-}
 
 // Why the member found (or not found) cannot play; empty when it can. A
 // member whose statistics another session is changing would get them wrong.
@@ -113,20 +102,6 @@ std::string normaliseName(std::string_view text) {
   if (name == "        ") return "GUEST   ";
   if (name == ".       ") return ".GUEST  ";
   return name;
-}
-
-bool enterNewMember() {
-  switch (appendMember(session.player)) {
-    case AppendResult::appended:
-      return true;
-    case AppendResult::alreadyThere:
-      return false;
-    case AppendResult::playingElsewhere:
-      turnAway(playingElsewhereText);
-    case AppendResult::fileFull:
-      turnAway(memberFileFullText);
-  }
-  return false;
 }
 
 bool confirmSignIn(std::uint8_t videoMode) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,8 @@ struct Session {
   int typed = 0;
   Step step = Step::typing;
   bool turnedAway = false;
+  bool typingSeen = false;
+  std::string refusalRow;  // row 11 when the player was turned away
   std::chrono::steady_clock::time_point keyAt;
 };
 
@@ -87,10 +90,10 @@ bool startSession(Session& s, const std::string& directory, const std::string& n
 }
 
 // One move of the player, when the screen asks for one: the planned hits
-// one by one as the mark moves on, then Esc; N at "Try again?"; a key at
+// one by one as the mark moves on (once `mayType`), then Esc; N at "Try again?"; a key at
 // the ranking or at the line that turns the player away. A prompt that
 // throws away keys typed before it gets its key again after a pause.
-void advance(Session& s) {
+void advance(Session& s, bool mayType) {
   PtyRun& run = s.run;
   auto press = [&s](std::string_view key, Session::Step next) {
     ptyType(s.run, key);
@@ -101,6 +104,7 @@ void advance(Session& s) {
   if (s.step == Session::Step::typing || s.step == Session::Step::result) {
     if (ptyRowHas(run, 11, busyText)) {
       s.turnedAway = true;
+      s.refusalRow = ptyRow(run, 11);
       press(" ", Session::Step::leaving);
       return;
     }
@@ -109,6 +113,8 @@ void advance(Session& s) {
   switch (s.step) {
     case Session::Step::typing:
       if (!typingPointShown(run, point) || point.counters.hits != s.typed) return;
+      s.typingSeen = true;
+      if (!mayType) return;
       if (s.typed < s.plannedHits) {
         ++s.typed;
         press(std::string(1, point.expected), Session::Step::typing);
@@ -149,6 +155,12 @@ struct Folder {
   std::string directory;
   std::vector<Session> sessions;
   std::string memberFile() const { return fileBytes(directory + "/velox.mem"); }
+  // Every session has reached its round or been turned away.
+  bool settled() const {
+    return std::ranges::all_of(sessions, [](const Session& s) {
+      return s.typingSeen || s.turnedAway || s.step == Session::Step::done;
+    });
+  }
 };
 
 // The case's sessions in each trial; trials run side by side, each in its
@@ -193,8 +205,11 @@ class SharedFolder : public ::testing::TestWithParam<int> {
   }
 
   // Starts the sessions of every folder from the barrier and plays them all
-  // to their end, driving every terminal in turn.
-  void playTogether(const std::vector<std::string>& names, const std::vector<int>& hits) {
+  // to their end, driving every terminal in turn. With `settleFirst`, nobody
+  // in a folder types before every session there has reached its round or
+  // been turned away, so a player's round overlaps every other sign-in.
+  void playTogether(const std::vector<std::string>& names, const std::vector<int>& hits,
+                    bool settleFirst = false) {
     const std::string barrier = base + "/barrier";
     ASSERT_EQ(mkfifo(barrier.c_str(), 0600), 0);
     // The test holds the FIFO open for writing, so every child's open
@@ -203,6 +218,7 @@ class SharedFolder : public ::testing::TestWithParam<int> {
     int ready[2];
     ASSERT_TRUE(held >= 0 && pipe(ready) == 0);
     std::vector<Session*> all;
+    std::vector<const Folder*> folderOf;
     for (Folder& folder : folders) {
       folder.sessions = std::vector<Session>(names.size());
       for (std::size_t i = 0; i < names.size(); ++i) {
@@ -210,6 +226,7 @@ class SharedFolder : public ::testing::TestWithParam<int> {
         s.plannedHits = hits[i];
         ASSERT_TRUE(startSession(s, folder.directory, names[i], barrier, held, ready[1]));
         all.push_back(&s);
+        folderOf.push_back(&folder);
       }
     }
     close(ready[1]);
@@ -229,11 +246,12 @@ class SharedFolder : public ::testing::TestWithParam<int> {
         if (!s->run.outputEnded) masters.push_back({s->run.master, POLLIN, 0});
       }
       if (masters.empty() || poll(masters.data(), masters.size(), 10) < 0) usleep(1000);
-      for (Session* s : all) {
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        Session* s = all[i];
         if (s->step == Session::Step::done) continue;
         if (!s->run.outputEnded) {
           ptyPump(s->run, 0);
-          advance(*s);
+          advance(*s, !settleFirst || folderOf[i]->settled());
         }
         if (s->run.outputEnded && reaped(s->run)) {
           s->step = Session::Step::done;
@@ -286,12 +304,15 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
               faults);
 }
 
-// The same member started several times at once: one session plays, the
-// others are told the member is playing elsewhere; the record counts
-// exactly the rounds played, with the recent average of those rounds.
+// The same member started several times at once: one session plays, every
+// other one is turned away with the line that the member is playing
+// elsewhere and exit code 1; the record counts exactly the round played,
+// with its recent average. The player types only once every other session
+// has signed in, so each sign-in meets the member playing.
 TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
   const int players = sessionsPerTrial();
   constexpr int score = 3;
+  const std::string refusalRow = "         SAME     : " + std::string(busyText);
   int faults = 0;
   for (int batch = 0; batch < batches(); ++batch) {
     // Five games so far, last score 30, previous 0.
@@ -299,24 +320,26 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
       std::ofstream(directory + "/velox.mem", std::ios::binary)
           << memberBytes({member("ANN     "), member("SAME    ", 5, 100, 0, 30, 0, 30, 0)});
     });
-    playTogether(std::vector<std::string>(players, "same"), std::vector<int>(players, score));
+    playTogether(std::vector<std::string>(players, "same"), std::vector<int>(players, score), true);
     if (HasFatalFailure()) return;
     for (const Folder& folder : folders) {
       int played = 0;
       for (const Session& s : folder.sessions) {
-        EXPECT_EQ(s.run.exitCode, s.turnedAway ? 1 : 0) << folder.directory;
-        if (!s.turnedAway) ++played;
+        if (s.turnedAway) {
+          EXPECT_EQ(s.refusalRow, refusalRow) << folder.directory;
+          EXPECT_EQ(s.run.exitCode, 1) << folder.directory;
+        } else {
+          EXPECT_EQ(s.run.exitCode, 0) << folder.directory;
+          ++played;
+        }
       }
-      // The recent average of the last three scores of 30, 3, 3, ...
-      const double recent = played == 1   ? (score + 30) / 3.0
-                            : played == 2 ? (2 * score + 30) / 3.0
-                                          : score;
+      EXPECT_EQ(played, 1) << folder.directory << ": the others were not turned away";
+      // The recent average of the last three scores: 0, 30 and this round's.
       const std::vector<MemberRecord> stored = membersIn(folder.memberFile());
-      const bool right = stored.size() == 2 && played >= 1 && stored[1].games == 5 + played &&
-                         stored[1].totalHits == 100 + score * played &&
-                         std::fabs(stored[1].recent - recent) < 1e-9 &&
-                         stored[1].lastScore == score &&
-                         stored[1].previousScore == (played == 1 ? 30 : score);
+      const bool right = played == 1 && stored.size() == 2 && stored[1].games == 6 &&
+                         stored[1].totalHits == 100 + score &&
+                         std::fabs(stored[1].recent - (score + 30) / 3.0) < 1e-9 &&
+                         stored[1].lastScore == score && stored[1].previousScore == 30;
       EXPECT_TRUE(right) << folder.directory << ": " << played << " of " << players
                          << " played; games " << (stored.size() == 2 ? stored[1].games : -1)
                          << ", recent " << (stored.size() == 2 ? stored[1].recent : -1);

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "console/textscreen.h"
+#include "core/session.h"
 #include "members/memberfile.h"
 #include "scenario/harness.h"
-#include "shell/session.h"
 #include "support/member_records.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "console/textscreen.h"
+#include "core/session.h"
 #include "members/memberfile.h"
 #include "platform/sim/sim.h"
 #include "scenario/harness.h"
-#include "shell/session.h"
 #include "support/member_records.h"
 
 // Each test runs in its own temporary directory, removed afterwards.

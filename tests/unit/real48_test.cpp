@@ -1,11 +1,11 @@
 // Real48 encoding and the member record's byte layout.
-#include "members/real48.h"
+#include "core/real48.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "members/record.h"
+#include "core/record.h"
 
 namespace {
 

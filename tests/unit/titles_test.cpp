@@ -1,6 +1,6 @@
 // Rank titles, title score, score and time colour classes, bonus time: the
 // bounds of every table row and the ends of the 16-bit range.
-#include "round/titles.h"
+#include "core/titles.h"
 
 #include <gtest/gtest.h>
 

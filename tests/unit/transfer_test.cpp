@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "members/real48.h"
+#include "core/real48.h"
 #include "unit/members_support.h"
 
 namespace {

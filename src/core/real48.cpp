@@ -1,5 +1,5 @@
 // Real48 encoding and decoding, and rounding a double to Real48 precision.
-#include "members/real48.h"
+#include "core/real48.h"
 
 #include <cmath>
 
