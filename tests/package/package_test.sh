@@ -129,7 +129,8 @@ fi
 cat >"$work/lintian-allowed" <<EOF
 EOF
 if command -v lintian >/dev/null 2>&1; then
-  lintian -I --pedantic "$deb" >"$work/lintian" 2>"$work/lintian.err"
+  # lintian leaves its caches of the ELF files in the temporary folder.
+  TMPDIR="$work" lintian -I --pedantic "$deb" >"$work/lintian" 2>"$work/lintian.err"
   code=$?
   if [ $code -gt 1 ]; then
     cat "$work/lintian.err"
