@@ -6,13 +6,8 @@
 source=$1
 cmake=$2
 command -v dpkg-buildflags >/dev/null 2>&1 || { echo "dpkg-buildflags is not installed"; exit 77; }
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-  echo "FAIL: $*"
-  status=1
-}
+# shellcheck source=test_start.sh
+. "$(dirname "$0")/test_start.sh"
 
 # configure NAME [CMAKE-ARGUMENT...]: a release configuration in $work/NAME,
 # with the environment's build flags as they are when this runs.

@@ -17,13 +17,8 @@ PATH=$(printf '%s' "$PATH" | tr : '\n' | grep -v 'sbin/*$' | paste -sd : -)
 for tool in dpkg-deb dpkg-shlibdeps dpkg file readelf; do  # file: CPack reads the binary's libraries with it
   command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
 done
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-  echo "FAIL: $*"
-  status=1
-}
+# shellcheck source=test_start.sh
+. "$(dirname "$0")/test_start.sh"
 
 # The usage text and its exit status from a binary: the first check of any
 # install, since it needs no terminal.
