@@ -29,14 +29,14 @@ chmod 755 "$root"  # the new root: every user of it must get through it
 trap 'remove_new_root "$root" || exit 1' EXIT
 trap 'exit 130' HUP INT TERM  # so the clean-up runs on these too
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
-  { tail -20 "$root.log"; exit 1; }
+  { tail -20 "$root.log"; rm -f "$root.log"; exit 1; }
 rm -f "$root.log"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"  # the end-to-end tests need ptys
 mount -t tmpfs tmpfs "$root/tmp"
 cp /etc/resolv.conf "$root/etc/"
-chroot "$root" sh -c 'apt-get update -qq && apt-get install -y -qq make passwd >/dev/null'
+chroot "$root" sh -c 'apt-get update -qq && apt-get install -y -qq make >/dev/null'
 chroot "$root" useradd -m player
 git clone -q "$repo" "$root/build/velox"
 git clone -q "$repo" "$root/home/player/velox"
