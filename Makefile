@@ -1,6 +1,7 @@
 # make         builds the game (installing what the build needs) into build/velox.
 # make play    builds it and starts it; make play ARGS="bob -s" passes arguments.
-# make test    builds with the tests and runs every test through ctest.
+# make test    builds with the tests and runs every test through ctest, then
+#              again with every POSIX fallback forced on (in build-posix).
 # make bench   runs the benchmarks and prints their figures.
 # make deb     builds the Debian package, build/velox_VERSION_ARCH.deb.
 # make install installs the game (PREFIX=/usr/local: PREFIX/games/velox and
@@ -11,6 +12,8 @@
 
 BUILD_DIR  ?= build
 TEST_DIR   ?= build-test
+# The tests once more with the POSIX fallback of every Linux-only call.
+POSIX_DIR  ?= build-posix
 PREFIX     ?= /usr/local
 ARGS       ?=
 # Extra options for the game's configuration, e.g. -DVELOX_STATIC_RUNTIME=OFF.
@@ -50,6 +53,9 @@ test: test-needs
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR)
 	@cd $(TEST_DIR) && ctest --output-on-failure -j4
+	@cmake -S . -B $(POSIX_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON \
+	  -DVELOX_FORCE_POSIX_FALLBACKS=ON >/dev/null
+	@cmake --build $(POSIX_DIR) && cd $(POSIX_DIR) && ctest --output-on-failure -j4
 
 bench: test-needs
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON >/dev/null
@@ -63,7 +69,7 @@ install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(POSIX_DIR) $(FUZZ_DIR)
 
 # make fuzz   builds the fuzz targets of tests/fuzz with clang's libFuzzer and
 #             the address and undefined-behaviour sanitizers, and runs each for

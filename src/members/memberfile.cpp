@@ -55,6 +55,8 @@ void lockRange(FileLock kind, std::int64_t start, std::int64_t length, const cha
     bool same = false;
     checkFile(fileIsAtName(memberFile.handle, memberFileName, same), place);
     if (same) return;
+    // A mark on a file that is no longer at the name marks nothing.
+    if (memberFile.handle == memberFile.markHandle) memberFile.markHandle = -1;
     fileClose(memberFile.handle);
     openHandle(fileOpen, place);
   }
@@ -118,7 +120,15 @@ void openMemberFile() {
   openHandle(fileOpenOrCreate, "openMemberFile");
 }
 
+// While the session holds its playing mark, a step goes through the mark's
+// own handle: the session never has two handles of the file, so that where
+// locks belong to the process (platform/files.h), closing a step's handle
+// cannot drop the mark.
 void reopenMemberFile() {
+  if (memberFile.markHandle >= 0) {
+    memberFile.handle = memberFile.markHandle;
+    return;
+  }
   openHandle(fileOpen, "reopenMemberFile");
 }
 
@@ -131,7 +141,13 @@ void closeMemberFile() {
 void releaseMemberMark() {
   const int mark = memberFile.markHandle;
   memberFile.markHandle = -1;
-  if (mark >= 0 && mark != memberFile.handle) fileClose(mark);
+  if (mark < 0) return;
+  // A step going on with the handle keeps it, without the mark.
+  if (mark == memberFile.handle) {
+    fileUnlock(mark, playingMarkOffset, 0);
+  } else {
+    fileClose(mark);
+  }
 }
 
 bool readNextMember(MemberRecord& record) {

@@ -48,7 +48,8 @@ void resetMemberFile();
 // Opens velox.mem for reading and writing at record 0, creating it empty
 // when there is none; a name that is not a regular file is refused (5).
 void openMemberFile();
-// Opens the existing velox.mem for reading and writing.
+// Opens the existing velox.mem for reading and writing; while the session
+// holds its playing mark, takes the mark's handle instead.
 void reopenMemberFile();
 void closeMemberFile();
 

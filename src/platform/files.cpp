@@ -97,6 +97,26 @@ int openWith(const char* name, int flags, int& handle) {
   return 0;
 }
 
+// Open file description locks (Linux) belong to the open of the file: only
+// fileUnlock or closing that handle gives them up. Where there are none, the
+// classic record locks take their place. Those belong to the process, with
+// two traps:
+// - closing ANY descriptor of the file drops every lock the process holds on
+//   it. The member file keeps its session to one descriptor of velox.mem at
+//   a time: a step takes the descriptor that holds the playing mark when
+//   there is one, and other descriptors are closed only while no mark is
+//   held (members/memberfile.cpp). The other files are never locked.
+// - they never exclude between descriptors or threads of one process, and
+//   F_GETLK shows only other processes' locks. Sessions are processes, so
+//   that is all the game needs; a test plays the other session in a child.
+#if VELOX_HAVE_OFD_LOCKS
+constexpr int setLock = F_OFD_SETLK;
+constexpr int getLock = F_OFD_GETLK;
+#else
+constexpr int setLock = F_SETLK;
+constexpr int getLock = F_GETLK;
+#endif
+
 flock lockRange(short type, std::int64_t start, std::int64_t length) {
   flock range{};
   range.l_type = type;
@@ -228,7 +248,7 @@ int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t leng
   flock range = lockRange(lockType(kind), start, length);
   taken = false;
   for (;;) {
-    if (::fcntl(handle, F_OFD_SETLK, &range) == 0) {
+    if (::fcntl(handle, setLock, &range) == 0) {
       taken = true;
       return 0;
     }
@@ -240,12 +260,12 @@ int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t leng
 
 int fileUnlock(int handle, std::int64_t start, std::int64_t length) {
   flock range = lockRange(F_UNLCK, start, length);
-  return ::fcntl(handle, F_OFD_SETLK, &range) != 0 ? failedOn(handle, fileErrorLockViolation) : 0;
+  return ::fcntl(handle, setLock, &range) != 0 ? failedOn(handle, fileErrorLockViolation) : 0;
 }
 
 int fileRangeLocked(int handle, std::int64_t start, std::int64_t length, bool& locked) {
   flock range = lockRange(F_WRLCK, start, length);
-  if (::fcntl(handle, F_OFD_GETLK, &range) != 0) return failedOn(handle, fileErrorLockViolation);
+  if (::fcntl(handle, getLock, &range) != 0) return failedOn(handle, fileErrorLockViolation);
   locked = range.l_type != F_UNLCK;
   return 0;
 }

@@ -12,7 +12,11 @@
 // Locks are the system's advisory record locks on byte ranges, taken on the
 // open file description (Linux's OFD locks): closing any other descriptor of
 // the same file never drops them, and they work on network shares. They are
-// released by fileUnlock or when the handle is closed.
+// released by fileUnlock or when the handle is closed. Where the system has
+// no OFD locks they are the classic POSIX record locks of the process: then
+// closing any handle of the file drops them all, so a caller that must keep
+// a lock keeps a single handle of that file, and another handle of the same
+// process is never kept out.
 #pragma once
 
 #include <cstddef>

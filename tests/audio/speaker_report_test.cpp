@@ -1,6 +1,7 @@
 // What the real speaker says once the terminal is given back: one line on
 // standard error when sound was on but no device could be opened, naming
-// why; nothing when a device played.
+// why; nothing when a device played. A build without ALSA says in one line
+// that it has no sound.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,9 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "audio/capture.h"
 #include "platform/speaker_service.h"
 #include "platform/terminal/terminal.h"
+#if VELOX_HAVE_ALSA
+#include "audio/capture.h"
+#endif
 
 namespace {
 
@@ -42,6 +45,7 @@ std::filesystem::path makeTemporaryDirectory() {
   return dir;
 }
 
+#if VELOX_HAVE_ALSA
 TEST(RealSpeakerReport, WithoutADeviceOneLineSaysTheGamePlayedSilentlyAndWhy) {
   const std::filesystem::path dir = makeTemporaryDirectory();
   ASSERT_FALSE(dir.empty());
@@ -64,5 +68,13 @@ TEST(RealSpeakerReport, ADeviceThatPlaysIsNotReported) {
   capture::stopCapture(audio);
   std::filesystem::remove_all(dir);
 }
+#else
+TEST(RealSpeakerReport, WithoutAnAudioBackendOneLineSaysSo) {
+  const std::filesystem::path dir = makeTemporaryDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(reportAfterOpening(dir), "velox: played silently: this build has no audio backend.\n");
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 }  // namespace

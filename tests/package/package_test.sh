@@ -3,13 +3,15 @@
 # tree (its metadata, its files with their owners and modes, the hardening of
 # its binary, what lintian says of it, installed into an empty root and run
 # there), and `cmake --install` into a prefix.
-#   package_test.sh BUILD_DIR SOURCE_DIR VERSION CMAKE CPACK STATIC_RUNTIME
+#   package_test.sh BUILD_DIR SOURCE_DIR VERSION CMAKE CPACK STATIC_RUNTIME [ALSA]
+# ALSA is 0 for a build without sound, which links no audio library.
 build=$1
 source=$2
 version=$3
 cmake=$4
 cpack=$5
 static_runtime=$6
+alsa=${7:-1}
 
 # Run as a normal user runs it, whoever runs it: root's sbin folders are
 # not on a normal user's PATH.
@@ -52,7 +54,9 @@ done
 # Every library the game links must be a dependency, and the C++ runtime
 # only when it is not linked in.
 depends=$(field Depends)
-for library in libc6 libasound2 libtinfo6; do
+libraries="libc6 libtinfo6"
+[ "$alsa" = 1 ] && libraries="$libraries libasound2"
+for library in $libraries; do
   echo "$depends" | grep -q "\b$library\b" || fail "Depends lacks $library: $depends"
 done
 if [ "$static_runtime" = ON ]; then

@@ -12,23 +12,9 @@
 #include "members/memberfile.h"
 #include "scenario/harness.h"
 #include "support/member_records.h"
+#include "support/other_session.h"
 
 namespace {
-// Another session playing the member at record `index`: its mark on its
-// own open of velox.mem.
-struct PlayingElsewhere {
-  int fd = ::open("velox.mem", O_RDWR | O_CLOEXEC);
-  explicit PlayingElsewhere(std::int64_t index) {
-    flock mark{};
-    mark.l_type = F_WRLCK;
-    mark.l_whence = SEEK_SET;
-    mark.l_start = playingMarkOffset + index;
-    mark.l_len = 1;
-    EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &mark), 0);
-  }
-  ~PlayingElsewhere() { ::close(fd); }
-};
-
 struct SignInTest : ::testing::Test {
   ScratchDirectory scratch;
   void TearDown() override {
@@ -164,7 +150,8 @@ TEST_F(SignInTest, MaintenanceNamesInAnyCase) {
 TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
   writeWholeFile("velox.mem",
                  memberBytes({member("ANN     ", 4, 0, 0, 90), member("BOB     ", 4, 0, 0, 10)}));
-  PlayingElsewhere bob(1);
+  OtherSession elsewhere;
+  ASSERT_TRUE(elsewhere.markPlaying(1));
   // Typed: the line stays under the prompt for the next name.
   EXPECT_EQ(signInWith({{"Your Name?", "bob\r"},
                         {"BOB      : already playing in another session", "ann\r"},

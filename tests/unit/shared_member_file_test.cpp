@@ -15,28 +15,10 @@
 #include "members/ranking.h"
 #include "members/transfer.h"
 #include "platform/files.h"
+#include "support/other_session.h"
 #include "unit/members_support.h"
 
 namespace {
-
-// Another session: its own open of velox.mem and the locks it takes there.
-struct OtherSession {
-  int fd = ::open(memberFileName, O_RDWR | O_CLOEXEC);
-  ~OtherSession() { release(); }
-  bool lock(short type, off_t start, off_t length) {
-    flock range{};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = start;
-    range.l_len = length;
-    return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
-  }
-  bool markPlaying(std::int64_t index) { return lock(F_WRLCK, playingMarkOffset + index, 1); }
-  void release() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 class SharedMemberFile : public MemberFilesTest {
  protected:
@@ -74,6 +56,23 @@ TEST_F(SharedMemberFile, AMemberFoundIsMarkedAsPlayingUntilReleased) {
   EXPECT_TRUE(other.markPlaying(1));
 }
 
+// Where locks belong to the process, closing any second handle of the file
+// would drop the mark.
+TEST_F(SharedMemberFile, TheMarkOutlivesEveryStepOfTheSession) {
+  writeMembers({ann, bob});
+  signInAs("BOB     ");
+  updateMember(1, [](MemberRecord& record) { record.games = 3; });
+  std::vector<MemberRecord> members;
+  EXPECT_EQ(loadMembers(members, maxRankedMembers), 2);
+  OtherSession other;
+  EXPECT_FALSE(other.markPlaying(1));
+  // A step that marks another member gives the first mark up.
+  EXPECT_EQ(appendMember(ann), AppendResult::alreadyThere);
+  EXPECT_TRUE(other.markPlaying(1));
+  EXPECT_FALSE(other.markPlaying(0));
+  EXPECT_EQ(readWholeFile(memberFileName), memberBytes({ann, member("BOB     ", 3)}));
+}
+
 TEST_F(SharedMemberFile, AMemberMarkedByAnotherSessionPlaysElsewhere) {
   writeMembers({ann, bob});
   OtherSession other;
@@ -96,9 +95,10 @@ TEST_F(SharedMemberFile, ANewMemberGoesToTheRealEndAndIsMarked) {
   EXPECT_TRUE(session.playerFound);
   EXPECT_EQ(session.playerIndex, 2);
   EXPECT_EQ(session.memberCount, 3);
-  EXPECT_EQ(readWholeFile(memberFileName), memberBytes({ann, cat, fresh}));
   OtherSession other;
   EXPECT_FALSE(other.markPlaying(2));
+  // Last: where locks belong to the process, this read's close drops the mark.
+  EXPECT_EQ(readWholeFile(memberFileName), memberBytes({ann, cat, fresh}));
 }
 
 TEST_F(SharedMemberFile, ANewMemberAddedMeanwhileByAnotherSessionIsNotAddedTwice) {

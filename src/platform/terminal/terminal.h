@@ -70,7 +70,7 @@ bool terminalKeysReady();
 std::int64_t terminalKeyDeadlineMs();
 std::int64_t terminalMonotonicMs();
 
-// speaker_alsa.cpp
+// speaker_alsa.cpp (speaker_silent.cpp where the build has no ALSA)
 // Returns once the audio device has been opened (or has failed to open), or
 // after half a second: the terminal's standard error is given back only
 // when the audio library can no longer print anything of its opening.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "platform/clock_service.h"
 #include "platform/idle.h"
@@ -122,11 +123,23 @@ void idleWait(unsigned kindsRead) {
   // Standard input only when the loop reads keys: a key typed during a wait
   // for the clock alone would otherwise wake it again and again.
   pollfd sources[2] = {{terminalWakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  const nfds_t count = forKeys ? 2 : 1;
+  // The signal pipe wakes the wait, so no signal mask is needed: ppoll only
+  // for its finer timeout. poll counts whole milliseconds, rounded up so the
+  // wait never ends before the boundary it waits for.
+#if VELOX_HAVE_PPOLL
   timespec timeout{static_cast<time_t>(waitMicroseconds / microsecondsPerSecond),
                    static_cast<long>(waitMicroseconds % microsecondsPerSecond) * 1000};
+  int ready = ppoll(sources, count, waitMicroseconds < 0 ? nullptr : &timeout, nullptr);
+#else
+  constexpr std::int64_t longestPoll = std::numeric_limits<int>::max();
+  int ready = poll(sources, count,
+                   waitMicroseconds < 0
+                       ? -1
+                       : static_cast<int>(std::min((waitMicroseconds + 999) / 1000, longestPoll)));
+#endif
   // The pipe is emptied only when a signal came (it was written to, or the
   // wait was interrupted): the common wake-up, a timeout or a key, reads
   // nothing more.
-  int ready = ppoll(sources, forKeys ? 2 : 1, waitMicroseconds < 0 ? nullptr : &timeout, nullptr);
   if (ready < 0 || (ready > 0 && sources[0].revents != 0)) terminalDrainWake();
 }

@@ -44,7 +44,11 @@ TerminalSignals signals;
 // terminal back first. SIGKILL and SIGSTOP cannot be caught.
 constexpr int fatalSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
                                 SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGXCPU,
-                                SIGXFSZ, SIGSYS,  SIGPROF, SIGVTALRM, SIGPWR};
+                                SIGXFSZ, SIGSYS,  SIGPROF, SIGVTALRM,
+#ifdef SIGPWR  // Linux's alone
+                                SIGPWR
+#endif
+};
 
 struct GiveBack {
   char bytes[512];
@@ -123,10 +127,27 @@ void catchSignal(int number) {
   setHandler(number, noteSignal, SA_RESTART);
 }
 
+// Both ends never block and are not passed on to programs started later.
+bool openWakePipe(int (&ends)[2]) {
+#if VELOX_HAVE_PIPE2
+  return pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0;
+#else
+  if (pipe(ends) != 0) return false;
+  for (int end : ends) {
+    if (fcntl(end, F_SETFL, O_NONBLOCK) != 0 || fcntl(end, F_SETFD, FD_CLOEXEC) != 0) {
+      close(ends[0]);
+      close(ends[1]);
+      return false;
+    }
+  }
+  return true;
+#endif
+}
+
 }  // namespace
 
 void processStart() {
-  if (signals.wakePipe[0] < 0 && pipe2(signals.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+  if (signals.wakePipe[0] < 0 && !openWakePipe(signals.wakePipe)) {
     signals.wakePipe[0] = signals.wakePipe[1] = -1;
   }
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
