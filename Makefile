@@ -28,7 +28,7 @@ GAME_NEEDS = cmd:c++=g++ cmd:cmake=cmake cmd:ninja=ninja-build cmd:pkg-config=pk
 DEB_NEEDS  = cmd:dpkg-deb=dpkg cmd:dpkg-shlibdeps=dpkg-dev cmd:file=file
 TEST_NEEDS = $(GAME_NEEDS) pc:gtest=libgtest-dev pc:vterm=libvterm-dev \
              file:/usr/lib/*/faketime/libfaketime.so.1=libfaketime cmd:groff=groff-base \
-             cmd:python3=python3 cmd:clang++=clang \
+             cmd:python3=python3 cmd:clang++=clang ?cmd:lintian=lintian \
              ?cmd:sshfs=sshfs ?file:/usr/lib/openssh/sftp-server=openssh-sftp-server \
              $(addprefix ?,$(DEB_NEEDS))
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -46,19 +47,32 @@ constexpr const char* testEntries =
     "\thpa@, vpa@, el@, xenl@, blink@, bold@, acsc@, smacs@, rmacs@, enacs@,\n"
     "\tsmso=\\E[4m, use=xterm-256color,\n";
 
-void useTestEntries() {
-  static const bool built = [] {
-    std::string directory =
-        (std::filesystem::temp_directory_path() / "velox-terminfo-XXXXXX").string();
-    if (mkdtemp(directory.data()) == nullptr) return false;
+// The directory lives as long as the process and goes with it.
+struct TestEntries {
+  std::string directory =
+      (std::filesystem::temp_directory_path() / "velox-terminfo-XXXXXX").string();
+  bool built = false;
+
+  TestEntries() {
+    if (mkdtemp(directory.data()) == nullptr) {
+      directory.clear();
+      return;
+    }
     std::string source = directory + "/entries.src";
     std::ofstream(source) << testEntries;
     std::string command = "tic -x -o '" + directory + "' '" + source + "' 2>/dev/null";
-    bool ok = std::system(command.c_str()) == 0;
+    built = std::system(command.c_str()) == 0;
     setenv("TERMINFO", directory.c_str(), 1);
-    return ok;
-  }();
-  ASSERT_TRUE(built) << "tic could not build the test entries";
+  }
+  ~TestEntries() {
+    std::error_code ignored;
+    if (!directory.empty()) std::filesystem::remove_all(directory, ignored);
+  }
+};
+
+void useTestEntries() {
+  static const TestEntries entries;
+  ASSERT_TRUE(entries.built) << "tic could not build the test entries";
 }
 
 TerminalCapabilities readEntry(const char* name, bool utf8) {
@@ -482,6 +496,46 @@ TEST(TerminalRenderer, ALocaleWithoutUtf8GetsOneByteAGlyph) {
             0);
   EXPECT_NE(ptyScreenText(run).find("#  # ####"), std::string::npos) << ptyScreenText(run);
   ptyFinish(run);
+}
+
+// Standard error's log, made while the game owns the terminal, goes when
+// nothing was written to it: whichever way the game ends, the temporary
+// folder is as it was.
+TEST(TerminalRenderer, TheGameLeavesNothingInTheTemporaryFolder) {
+  std::string folder = (std::filesystem::temp_directory_path() / "velox-tmpdir-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  struct Case {
+    const char* how;
+    std::vector<std::string> environment;
+    std::function<void(PtyRun&)> end;
+  };
+  const Case cases[] = {
+      {"Ctrl-C at the name prompt", {}, [](PtyRun& run) { ptyCtrl(run, 'c'); }},
+      {"SIGTERM", {}, [](PtyRun& run) { kill(run.gamePid, SIGTERM); }},
+      {"an unknown terminal type", {"TERM=velox-none"}, [](PtyRun&) {}},
+  };
+  for (const Case& c : cases) {
+    PtyRun run;
+    PtyOptions options;
+    options.environment = c.environment;
+    options.environment.push_back("TMPDIR=" + folder);
+    ASSERT_TRUE(ptyStart(run, options)) << c.how;
+    if (c.environment.empty()) {
+      ASSERT_TRUE(ptyWaitFor(run, [&] { return ptyRowHas(run, 9, "Your Name?"); }))
+          << c.how << "\n"
+          << ptyScreenText(run);
+    }
+    c.end(run);
+    EXPECT_TRUE(ptyWaitExit(run)) << c.how;
+    ptyFinish(run);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_TRUE(left.empty()) << c.how << " left " << testing::PrintToString(left);
+    for (const std::string& name : left) std::filesystem::remove(folder + "/" + name);
+  }
+  std::filesystem::remove(folder);
 }
 
 TEST(TerminalRenderer, TermUnsetIsSaidSo) {

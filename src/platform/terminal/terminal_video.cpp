@@ -7,10 +7,12 @@
 // changed is sent, in one write. Input never goes through here (see
 // terminal_keyboard.cpp), and the signals are ours (terminal_process.cpp).
 // Standard error goes to a log file while the game owns the terminal, so
-// nothing stray lands on the screen.
+// nothing stray lands on the screen; a log nothing was written to is removed
+// when the terminal is given back.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,6 +43,7 @@ struct TerminalScreen {
   termios found{};         // the modes as found, given back exactly
   termios program{};       // the modes while the game runs
   int savedStderr = -1;
+  std::string logPath;
   TerminalCapabilities capabilities;
   TerminalSize size;
   bool tooSmall = false;
@@ -93,8 +96,9 @@ std::string temporaryDirectory() {
 void redirectStderr() {
   std::fflush(stderr);
   screen.savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  std::string log = temporaryDirectory() + "/velox-" + std::to_string(getuid()) + ".log";
-  int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  screen.logPath = temporaryDirectory() + "/velox-" + std::to_string(getuid()) + ".log";
+  int fd =
+      open(screen.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (fd >= 0) {
     dup2(fd, STDERR_FILENO);
@@ -102,10 +106,23 @@ void redirectStderr() {
   }
 }
 
+// Only while it is still the file standard error writes to: another game
+// of the same user may have made its own log under the name since.
+void removeLogIfEmpty() {
+  struct stat log {
+  }, named{};
+  if (fstat(STDERR_FILENO, &log) == 0 && S_ISREG(log.st_mode) && log.st_size == 0 &&
+      lstat(screen.logPath.c_str(), &named) == 0 && named.st_dev == log.st_dev &&
+      named.st_ino == log.st_ino) {
+    unlink(screen.logPath.c_str());
+  }
+}
+
 void restoreStderr() {
   if (screen.savedStderr < 0) return;
   terminalSpeakerSettled();
   std::fflush(stderr);
+  removeLogIfEmpty();
   dup2(screen.savedStderr, STDERR_FILENO);
   close(screen.savedStderr);
   screen.savedStderr = -1;
