@@ -163,6 +163,10 @@ TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
             -1);
   EXPECT_EQ(session.player.name, "ANN     ");
   EXPECT_EQ(session.playerIndex, 0);
+  // The refused line goes once the next name is given: nothing of it is left
+  // behind the report of the member signed in.
+  EXPECT_EQ(simRowText(11).substr(0, 64),
+            std::string(9, ' ') + "ANN      : Cadet" + std::string(39, ' '));
 
   // From the command line: the line, a key, exit code 1, the screen given back.
   SetUp();
@@ -182,6 +186,8 @@ TEST_F(SignInTest, AFullMemberFileTakesNoNewMemberButLetsMembersPlay) {
                         {"OK?", "y"}}),
             -1);
   EXPECT_EQ(session.player.name, "ANN     ");
+  EXPECT_EQ(simRowText(11).substr(0, 64),
+            std::string(9, ' ') + "ANN      : Cadet" + std::string(39, ' '));
 
   SetUp();
   session.nameArgCount = 1;
