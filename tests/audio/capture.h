@@ -144,7 +144,7 @@ inline std::vector<Sound> findSounds(const std::vector<std::int32_t>& samples, s
   std::vector<Sound> sounds;
   std::int64_t lastLoud = -1;
   for (auto i = from; i < static_cast<std::int64_t>(samples.size()); ++i) {
-    if (samples[i] == 0) continue;
+    if (samples[static_cast<std::size_t>(i)] == 0) continue;
     if (sounds.empty() || i - lastLoud > minGap) sounds.push_back({i, i + 1});
     sounds.back().end = i + 1;
     lastLoud = i;
@@ -160,8 +160,8 @@ inline double risingEdgeHz(const std::vector<std::int32_t>& samples, std::int64_
   double last = -1;
   int edges = 0;
   for (auto i = begin + 1; i < end; ++i) {
-    const double before = samples[i - 1];
-    const double now = samples[i];
+    const double before = samples[static_cast<std::size_t>(i - 1)];
+    const double now = samples[static_cast<std::size_t>(i)];
     if (before < 0 && now >= 0) {
       const double at = static_cast<double>(i - 1) + before / (before - now);
       if (first < 0) first = at;

@@ -57,7 +57,7 @@ TEST(RealSpeaker, TonesHaveTheirPitchAndLengthAndAShortBeepSounds) {
     double ticks;
   };
   const Expected expected[] = {{1193182.0 / 1024, 4}, {1193182.0 / 4561, 6}};
-  for (int i = 0; i < 2; ++i) {
+  for (std::size_t i = 0; i < 2; ++i) {
     const auto& sound = sounds[i];
     const double length = static_cast<double>(sound.end - sound.begin);
     EXPECT_NEAR(length, expected[i].ticks * tickFrames, tickFrames) << "tone " << i;
