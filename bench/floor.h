@@ -74,9 +74,11 @@ inline bool start(Run& run, const char* mode) {
 }
 
 // The time from writing `bytes` to the first update read after them (the
-// only read as large as an update: a tick's bytes are four); -1 when none
-// came within a second.
+// only read as large as an update: a tick's bytes are four, and what came
+// before is read first); -1 when none came within a second.
 inline double answerMs(Run& run, const char* bytes, std::size_t length) {
+  while (drain(run.master, 0) > 0) {
+  }  // the ticks' bytes sent since the last look
   const auto sent = Clock::now();
   if (write(run.master, bytes, length) != static_cast<ssize_t>(length)) return -1;
   while (millisecondsSince(sent) < 1000) {

@@ -11,9 +11,10 @@
 // without any prompt. Beside them, the machine's floor in the same run: the
 // smallest program that does the same work (bench/floor/floor_program.cpp:
 // a raw pty, a wake-up at every tick with a few bytes out, a key answered
-// with an update of the size the game sends, a lone Esc after its 25 ms).
-// Each goal is a ratio to its floor; prints them as a table (goal_table.h)
-// and never fails on a figure.
+// with an update of the size the game sends, a lone Esc after its 25 ms),
+// running beside the game and given each key right after it. Each goal is a
+// ratio to its floor; prints them as a table (goal_table.h) and never fails
+// on a figure.
 //
 // Optional argument: the length in seconds of each CPU window (12). A round
 // is 60 s, so the two windows and the latency run share one round.
@@ -143,11 +144,46 @@ bool waitTimed(PtyRun& run, const std::function<bool()>& predicate, int timeoutM
   return true;
 }
 
-// Keeps the screen current until the given moment.
+// The floor: the same work done by the smallest program (bench/floor.h). It
+// runs beside the game through the round's measurements and takes each key,
+// burst and Esc right after the game has answered its own, so both meet the
+// same load; its CPU is read over the same windows.
+struct Floor {
+  floorrun::Run run;
+  bool running = false;
+  CpuFigure idle;
+  CpuFigure typing;
+  CpuFigure bursts;
+  std::vector<double> keyLatencyMs;
+  std::vector<double> escMs;
+  std::vector<double> keyOnceMs;  // keys one at a time, as many as the Esc samples
+};
+Floor besideFloor;
+
+// The floor answers the same keys; its time goes into `samples`.
+void floorAnswers(const char* keys, std::size_t length, std::vector<double>& samples) {
+  if (!besideFloor.running) return;
+  const double ms = floorrun::answerMs(besideFloor.run, keys, length);
+  if (ms >= 0) samples.push_back(ms);
+}
+
+CpuReading readFloorCpu() {
+  return besideFloor.running ? readCpu(besideFloor.run.pid) : CpuReading{};
+}
+
+// The floor's CPU over a window, when it ran through it.
+void noteFloorCpu(CpuFigure& figure, const CpuReading& before) {
+  if (besideFloor.running) figure = cpuBetween(before, readFloorCpu(), 0);
+}
+
+// Keeps the screen current until the given moment, and takes what the floor
+// sends meanwhile.
 void pumpUntil(PtyRun& run, Clock::time_point until) {
   while (Clock::now() < until) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     ptyPump(run, static_cast<int>(std::clamp<long long>(left.count(), 0, 20)));
+    while (besideFloor.running && floorrun::drain(besideFloor.run.master, 0) > 0) {
+    }
   }
 }
 
@@ -207,6 +243,7 @@ bool typeOneHit(PtyRun& run, Figures& figures) {
   figures.firstByteMs.push_back(ms(firstArrived));
   settle(run);
   figures.bytesPerHit.push_back(static_cast<double>(run.output.size() - before));
+  floorAnswers("a", 1, besideFloor.keyLatencyMs);
   return true;
 }
 
@@ -274,7 +311,9 @@ int dayOfMonthNow() {
 // A lone Esc, timed to "***.**" over the lap time: the first thing the end
 // of play draws. The score is kept off the day's bonus rule first, so no
 // bonus pass comes between.
-bool measureEsc(PtyRun& run, Figures& figures) {
+// The floor then answers `floorKey`, its time going into `floorSamples`.
+bool measureEsc(PtyRun& run, Figures& figures, const char* floorKey,
+                std::vector<double>& floorSamples) {
   TypingPoint point;
   if (!waitForTypingPoint(run, point, 8000)) return false;
   const int score = point.counters.hits - point.counters.misses;
@@ -288,6 +327,7 @@ bool measureEsc(PtyRun& run, Figures& figures) {
           run, [&run] { return ptyRowHas(run, 14, "***.**"); }, 2000))
     return false;
   figures.escMs.push_back(millisecondsSince(sent));
+  floorAnswers(floorKey, 1, floorSamples);
   return ptyWaitFor(
       run, [&run] { return ptyRowHas(run, 13, "Try again? (Y/N)"); }, 8000);
 }
@@ -305,16 +345,20 @@ void measureSoundBursts(Figures& figures, int windowSeconds) {
     return;
   }
   settle(run);
+  const CpuReading floorBefore = readFloorCpu();
   const CpuReading before = readCpu(run.gamePid);
   const std::size_t bytesBefore = run.output.size();
+  std::vector<double> floorBursts;
   for (int burst = 0; burst < windowSeconds * 2; ++burst) {
     pumpUntil(run, before.at + std::chrono::milliseconds(500 * burst));
     if (!waitForTypingPoint(run, point, 2000)) break;
     const char keys[2] = {'#', point.expected};
     ptyWriteAll(run.master, keys, 2);
+    floorAnswers("#a", 2, floorBursts);
   }
   pumpUntil(run, before.at + std::chrono::seconds(windowSeconds));
   figures.soundBursts = cpuBetween(before, readCpu(run.gamePid), run.output.size() - bytesBefore);
+  noteFloorCpu(besideFloor.bursts, floorBefore);
   ptyFinish(run);
 }
 
@@ -334,7 +378,7 @@ void measureEscOn(Figures& figures, PtyKeyboard keyboard) {
   tryKeysThatAreNotEsc(run, figures);
   for (int sample = 0; sample < escSamples; ++sample) {
     if (sample > 0) ptyType(run, "y");
-    if (!measureEsc(run, figures)) {
+    if (!measureEsc(run, figures, "a", besideFloor.keyOnceMs)) {
       figures.trouble = "Esc did not end the round";
       break;
     }
@@ -354,18 +398,22 @@ void measureRound(Figures& figures, int windowSeconds) {
   }
   settle(run);
 
+  CpuReading floorBefore = readFloorCpu();
   CpuReading before = readCpu(run.gamePid);
   std::size_t bytesBefore = run.output.size();
   pumpUntil(run, Clock::now() + std::chrono::seconds(windowSeconds));
   CpuReading after = readCpu(run.gamePid);
   figures.idle = cpuBetween(before, after, run.output.size() - bytesBefore);
+  noteFloorCpu(besideFloor.idle, floorBefore);
 
+  floorBefore = readFloorCpu();
   before = readCpu(run.gamePid);
   bytesBefore = run.output.size();
   bool typing = typeAtRate(run, figures, windowSeconds * 10, 10);
   pumpUntil(run, before.at + std::chrono::seconds(windowSeconds));
   after = readCpu(run.gamePid);
   figures.typing = cpuBetween(before, after, run.output.size() - bytesBefore);
+  noteFloorCpu(besideFloor.typing, floorBefore);
 
   if (typing) typing = typeAtRate(run, figures, burstKeys, 20);
   if (!typing) figures.trouble = "a key was not answered";
@@ -373,7 +421,7 @@ void measureRound(Figures& figures, int windowSeconds) {
 
   for (int sample = 0; typing && sample < escSamples; ++sample) {
     if (sample > 0) ptyType(run, "y");
-    if (!measureEsc(run, figures)) {
+    if (!measureEsc(run, figures, "\x1b", besideFloor.escMs)) {
       figures.trouble = "Esc did not end the round";
       break;
     }
@@ -388,72 +436,12 @@ void measureRound(Figures& figures, int windowSeconds) {
   ptyFinish(run);
 }
 
-// The floor: the same work done by the smallest program (bench/floor.h), in
-// the same windows and at the same rates as the game's.
-struct Floor {
-  CpuFigure idle;
-  CpuFigure typing;
-  CpuFigure bursts;
-  std::vector<double> keyLatencyMs;
-  std::vector<double> escMs;
-  std::vector<double> keyOnceMs;  // keys one at a time, as many as the Esc samples
-};
-
-// Keys at `perSecond` for `keys` keys, each answer timed.
-void typeIntoFloor(floorrun::Run& run, Floor& floor, int keys, int perSecond) {
-  const auto start = Clock::now();
-  for (int i = 0; i < keys; ++i) {
-    floorrun::drainUntil(run.master,
-                         start + std::chrono::microseconds(1'000'000LL * i / perSecond));
-    const double ms = floorrun::answerMs(run, "a", 1);
-    if (ms >= 0) floor.keyLatencyMs.push_back(ms);
-  }
-}
-
-void measureFloor(Floor& floor, int windowSeconds) {
-  floorrun::Run run;
-  if (!floorrun::start(run, "round")) {
-    floorrun::stop(run);
-    return;
-  }
-  floorrun::drainUntil(run.master, Clock::now() + std::chrono::milliseconds(200));
-  CpuReading before = readCpu(run.pid);
-  floorrun::drainUntil(run.master, before.at + std::chrono::seconds(windowSeconds));
-  floor.idle = cpuBetween(before, readCpu(run.pid), 0);
-
-  before = readCpu(run.pid);
-  typeIntoFloor(run, floor, windowSeconds * 10, 10);
-  floorrun::drainUntil(run.master, before.at + std::chrono::seconds(windowSeconds));
-  floor.typing = cpuBetween(before, readCpu(run.pid), 0);
-
-  before = readCpu(run.pid);
-  for (int burst = 0; burst < windowSeconds * 2; ++burst) {
-    floorrun::drainUntil(run.master, before.at + std::chrono::milliseconds(500 * burst));
-    floorrun::answerMs(run, "#a", 2);
-  }
-  floorrun::drainUntil(run.master, before.at + std::chrono::seconds(windowSeconds));
-  floor.bursts = cpuBetween(before, readCpu(run.pid), 0);
-
-  typeIntoFloor(run, floor, burstKeys, 20);
-  for (int sample = 0; sample < escSamples; ++sample) {
-    floorrun::drainUntil(run.master, Clock::now() + std::chrono::milliseconds(100));
-    const double ms = floorrun::answerMs(run, "\x1b", 1);
-    if (ms >= 0) floor.escMs.push_back(ms);
-  }
-  for (int sample = 0; sample < escSamples; ++sample) {
-    floorrun::drainUntil(run.master, Clock::now() + std::chrono::milliseconds(100));
-    const double ms = floorrun::answerMs(run, "a", 1);
-    if (ms >= 0) floor.keyOnceMs.push_back(ms);
-  }
-  floorrun::stop(run);
-}
-
 double worst(const std::vector<double>& values) {
   return values.empty() ? -1 : percentile(values, 1.0);
 }
 
-void printTable(const Figures& figures, const Figures& enhanced, const Floor& floor,
-                int windowSeconds) {
+void printTable(const Figures& figures, const Figures& enhanced, int windowSeconds) {
+  const Floor& floor = besideFloor;
   const std::string window = " (" + std::to_string(windowSeconds) + " s)";
   std::printf(
       "round, real binary in an 80x25 pty at real speed (name and -s on the command line)\n");
@@ -465,7 +453,7 @@ void printTable(const Figures& figures, const Figures& enhanced, const Floor& fl
        percentile(floor.keyLatencyMs, 0.99), 3, "ms", "%.3f"},
       {"CPU in a round, no keys" + window, figures.idle.percent, floor.idle.percent, 3, "%",
        "%.4f"},
-      {"CPU in a round, 10 keys a second" + window, figures.typing.percent, floor.typing.percent, 5,
+      {"CPU in a round, 10 keys a second" + window, figures.typing.percent, floor.typing.percent, 3,
        "%", "%.4f"},
       {"CPU, sound on, a miss and a hit in one write 2/s", figures.soundBursts.percent,
        floor.bursts.percent, 3, "%", "%.4f"},
@@ -474,7 +462,7 @@ void printTable(const Figures& figures, const Figures& enhanced, const Floor& fl
       {"enhancement protocol: lone Esc to the end, worst", worst(enhanced.escMs),
        worst(floor.keyOnceMs), 4, "ms", "%.3f"},
       {"start to the first round screen, median", percentile(figures.startupMs, 0.5),
-       percentile(figures.floorStartupMs, 0.5), 2, "ms", "%.3f"},
+       percentile(figures.floorStartupMs, 0.5), 3, "ms", "%.3f"},
   };
   for (const goals::Row& row : rows) goals::printRow(row);
   std::printf(
@@ -527,12 +515,13 @@ int main(int argc, char** argv) {
   const int windowSeconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 15) : 12;
   Figures figures;
   measureStartup(figures);
+  besideFloor.running = floorrun::start(besideFloor.run, "round");
   measureRound(figures, windowSeconds);
   measureSoundBursts(figures, windowSeconds);
   Figures enhanced;
   measureEscOn(enhanced, PtyKeyboard::enhanced);
-  Floor floor;
-  measureFloor(floor, windowSeconds);
-  printTable(figures, enhanced, floor, windowSeconds);
+  floorrun::stop(besideFloor.run);
+  besideFloor.running = false;
+  printTable(figures, enhanced, windowSeconds);
   return 0;
 }
