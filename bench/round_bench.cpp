@@ -453,7 +453,7 @@ void printTable(const Figures& figures, const Figures& enhanced, int windowSecon
        percentile(floor.keyLatencyMs, 0.99), 3, "ms", "%.3f"},
       {"CPU in a round, no keys" + window, figures.idle.percent, floor.idle.percent, 3, "%",
        "%.4f"},
-      {"CPU in a round, 10 keys a second" + window, figures.typing.percent, floor.typing.percent, 3,
+      {"CPU in a round, 10 keys a second" + window, figures.typing.percent, floor.typing.percent, 4,
        "%", "%.4f"},
       {"CPU, sound on, a miss and a hit in one write 2/s", figures.soundBursts.percent,
        floor.bursts.percent, 3, "%", "%.4f"},

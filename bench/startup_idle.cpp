@@ -131,7 +131,7 @@ void printTable(const Figures& figures, const Figures& floor) {
   goals::printHeader();
   const goals::Row rows[] = {
       {"start-up to the first full screen, median", median(figures.startupMs),
-       median(floor.startupMs), 2, "ms", "%.3f"},
+       median(floor.startupMs), 3, "ms", "%.3f"},
       {"CPU while waiting for a key", figures.idlePercent, floor.idlePercent, 2, "%", "%.4f"},
       {"peak memory (VmHWM)", figures.peakMb, floor.peakMb, 2, "MB", "%.2f"},
   };
