@@ -1,6 +1,9 @@
 # make         builds the game (installing what the build needs) into build/velox.
 # make play    builds it and starts it; make play ARGS="bob -s" passes arguments.
-# make test    builds with the tests and runs every test through ctest.
+# make test    builds with the tests and runs every test through ctest, then
+#              again with every POSIX fallback forced on (in build-posix); it
+#              also builds everything with clang (warnings are errors in every
+#              build) and runs the clang build's unit and scenario tests.
 # make bench   runs the benchmarks and prints their figures.
 # make deb     builds the Debian package, build/velox_VERSION_ARCH.deb.
 # make install installs the game (PREFIX=/usr/local: PREFIX/games/velox and
@@ -11,6 +14,10 @@
 
 BUILD_DIR  ?= build
 TEST_DIR   ?= build-test
+# The tests once more with the POSIX fallback of every Linux-only call.
+POSIX_DIR  ?= build-posix
+# Everything built once more with clang.
+CLANG_DIR  ?= build-clang
 PREFIX     ?= /usr/local
 ARGS       ?=
 # Extra options for the game's configuration, e.g. -DVELOX_STATIC_RUNTIME=OFF.
@@ -21,7 +28,8 @@ GAME_NEEDS = cmd:c++=g++ cmd:cmake=cmake cmd:ninja=ninja-build cmd:pkg-config=pk
 DEB_NEEDS  = cmd:dpkg-deb=dpkg cmd:dpkg-shlibdeps=dpkg-dev cmd:file=file
 TEST_NEEDS = $(GAME_NEEDS) pc:gtest=libgtest-dev pc:vterm=libvterm-dev \
              file:/usr/lib/*/faketime/libfaketime.so.1=libfaketime cmd:groff=groff-base \
-             cmd:python3=python3 \
+             cmd:python3=python3 cmd:clang++=clang ?cmd:lintian=lintian \
+             ?cmd:sshfs=sshfs ?file:/usr/lib/openssh/sftp-server=openssh-sftp-server \
              $(addprefix ?,$(DEB_NEEDS))
 
 .PHONY: all build play test bench deb install clean game-needs test-needs deb-needs
@@ -49,7 +57,14 @@ play: build
 test: test-needs
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR)
+	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON \
+	  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(CLANG_DIR)
+	@$(CLANG_DIR)/tests/velox_tests --gtest_brief=1
 	@cd $(TEST_DIR) && ctest --output-on-failure -j4
+	@cmake -S . -B $(POSIX_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON \
+	  -DVELOX_FORCE_POSIX_FALLBACKS=ON >/dev/null
+	@cmake --build $(POSIX_DIR) && cd $(POSIX_DIR) && ctest --output-on-failure -j4
 
 bench: test-needs
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON >/dev/null
@@ -63,7 +78,7 @@ install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(POSIX_DIR) $(CLANG_DIR) $(FUZZ_DIR)
 
 # make fuzz   builds the fuzz targets of tests/fuzz with clang's libFuzzer and
 #             the address and undefined-behaviour sanitizers, and runs each for

@@ -2,18 +2,24 @@
 #
 # `cmake --install` puts the binary in PREFIX/games, where Debian keeps its
 # games, and the manual page in section 6 of the manual; a Debian package
-# (`cpack -G DEB`, `make deb`) carries the same with a copyright file and a
-# changelog under /usr/share/doc/velox, as Debian's own games do.
+# (`cpack -G DEB`, `make deb`) carries the same with the README, NEWS, the
+# page on what is kept from the original, a copyright file and a changelog
+# under /usr/share/doc/velox, as Debian's own games do.
 include(GNUInstallDirs)
 
 set(VELOX_INSTALL_GAMESDIR "games" CACHE STRING
   "Where the binary goes, under the prefix (Debian: /usr/games)")
+# Whoever builds the package for others names themselves here:
+#   make deb CMAKE_ARGS='-DVELOX_MAINTAINER="Ann Smith <ann@example.net>"'
 set(VELOX_MAINTAINER "The VELOX developers <velox@example.org>" CACHE STRING
   "The package's maintainer, as the Debian control file names one")
+set(VELOX_HOMEPAGE "" CACHE STRING
+  "The project's home page, for the package's Homepage field (none when empty)")
 set(VELOX_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/velox")
 
-# Manual pages and changelogs are installed compressed, as Debian wants;
-# -n keeps the file's name and time out, so the same text packs the same.
+# Manual pages, changelogs, NEWS and the larger documents are installed
+# compressed, as Debian wants; -n keeps the file's name and time out, so the
+# same text packs the same.
 find_program(VELOX_GZIP gzip REQUIRED)
 function(velox_gzip source output)
   add_custom_command(OUTPUT ${output}
@@ -21,14 +27,26 @@ function(velox_gzip source output)
     DEPENDS ${source} VERBATIM)
 endfunction()
 set(VELOX_MANPAGE_GZ ${CMAKE_CURRENT_BINARY_DIR}/velox.6.gz)
-set(VELOX_CHANGELOG_GZ ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 velox_gzip(${CMAKE_CURRENT_SOURCE_DIR}/docs/velox.6 ${VELOX_MANPAGE_GZ})
-velox_gzip(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog ${VELOX_CHANGELOG_GZ})
-add_custom_target(velox_compressed_docs ALL DEPENDS ${VELOX_MANPAGE_GZ} ${VELOX_CHANGELOG_GZ})
+set(VELOX_DOCS_GZ)
+foreach(document packaging/changelog README.md NEWS docs/faithfulness.md)
+  get_filename_component(name ${document} NAME)
+  velox_gzip(${CMAKE_CURRENT_SOURCE_DIR}/${document} ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+  list(APPEND VELOX_DOCS_GZ ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+endforeach()
+add_custom_target(velox_compressed_docs ALL DEPENDS ${VELOX_MANPAGE_GZ} ${VELOX_DOCS_GZ})
 
 install(TARGETS velox RUNTIME DESTINATION ${VELOX_INSTALL_GAMESDIR})
+# A stripped binary also loses the compilers' notes in .comment, as Debian's
+# strip step leaves them out.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VELOX_INSTALL_GAMESDIR}/velox\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 install(FILES ${VELOX_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES packaging/copyright ${VELOX_CHANGELOG_GZ} DESTINATION ${VELOX_DOCDIR})
+install(FILES packaging/copyright ${VELOX_DOCS_GZ} DESTINATION ${VELOX_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velox)
@@ -50,6 +68,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELOX_MAINTAINER})
+if(VELOX_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VELOX_HOMEPAGE})
+endif()
 # The libraries the binary links, found by dpkg-shlibdeps with their versions.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

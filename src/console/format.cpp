@@ -11,7 +11,9 @@
 namespace {
 
 std::string padLeft(std::string text, int width) {
-  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
+  if (static_cast<int>(text.size()) < width) {
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  }
   return text;
 }
 
@@ -45,17 +47,17 @@ std::string formatInt(std::int64_t value, int width) {
 std::string formatReal(double value, int width, int decimals) {
   if (!std::isfinite(value))
     return padLeft(std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf", width);
-  decimals = std::max(decimals, 0);
+  const auto kept = static_cast<std::size_t>(std::max(decimals, 0));
   double magnitude = std::fabs(value);
-  int precision = std::max(decimals + 1, exactDecimals(magnitude));
-  std::string exact(400 + precision, '\0');
+  int precision = std::max(static_cast<int>(kept) + 1, exactDecimals(magnitude));
+  std::string exact(400 + static_cast<std::size_t>(precision), '\0');
   auto result = std::to_chars(exact.data(), exact.data() + exact.size(), magnitude,
                               std::chars_format::fixed, precision);
   exact.resize(static_cast<std::size_t>(result.ptr - exact.data()));
   // Keep `decimals` digits after the point; the next digit decides.
   std::size_t point = exact.find('.');
-  std::size_t keep = point + (decimals > 0 ? decimals + 1 : 0);
-  bool roundUp = exact[point + decimals + 1] >= '5';
+  std::size_t keep = point + (kept > 0 ? kept + 1 : 0);
+  bool roundUp = exact[point + kept + 1] >= '5';
   std::string digits = exact.substr(0, keep);
   if (roundUp) digits = roundUpDigits(digits);
   return padLeft(value < 0 ? "-" + digits : digits, width);

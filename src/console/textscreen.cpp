@@ -82,7 +82,7 @@ void putText(std::string_view text) {
     cells[cell * 2] = static_cast<std::uint8_t>(text[i]);
     cells[cell * 2 + 1] = textScreen.attribute;
   }
-  textScreen.writeX = static_cast<std::int16_t>(textScreen.writeX + text.size());
+  textScreen.writeX = static_cast<std::int16_t>(textScreen.writeX + static_cast<int>(text.size()));
 }
 
 void putTextAt(int x, int y, std::uint8_t colour, std::string_view text) {

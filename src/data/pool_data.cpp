@@ -326,5 +326,5 @@ static_assert(!poolEntries.back().empty());
 }  // namespace
 
 std::string_view poolEntry(int i) {
-  return poolEntries[i];
+  return poolEntries[static_cast<std::size_t>(i)];
 }

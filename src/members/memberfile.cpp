@@ -5,19 +5,24 @@
 #include <algorithm>
 
 #include "console/clock.h"
-#include "members/real48.h"
+#include "console/textscreen.h"
+#include "core/real48.h"
+#include "core/session.h"
+#include "core/shutdown.h"
+#include "core/titles.h"
+#include "members/admission.h"
 #include "platform/files.h"
-#include "round/titles.h"
-#include "shell/session.h"
-#include "shell/shutdown.h"
 
 MemberFile memberFile;
 std::int64_t memberRecordLimit = maxMemberRecords;
 
 namespace {
 
-// The whole range of the records, below the playing marks.
-constexpr std::int64_t allRecords = playingMarkOffset;
+// The ranges a step locks: all the records (everything below the playing
+// marks) from the file's start, or one record.
+constexpr FileOffset fileStart{0};
+constexpr ByteCount allRecords{playingMarkOffset};
+constexpr ByteCount oneRecord{memberRecordSize};
 
 [[noreturn]] void shortRead(const char* place) {
   fileNoteFailure(memberFileName, "The file ends inside a record");
@@ -49,12 +54,14 @@ void openHandle(int (*open)(const char*, int&), const char* place) {
 // Locks a range of the open file. If the file at the name is no longer the
 // one locked (an import put a new one in its place), that one is opened and
 // locked instead, so nothing is ever written into a file already replaced.
-void lockRange(FileLock kind, std::int64_t start, std::int64_t length, const char* place) {
+void lockRange(FileLock kind, FileOffset start, ByteCount length, const char* place) {
   for (;;) {
     checkFile(fileLock(memberFile.handle, kind, start, length), place);
     bool same = false;
     checkFile(fileIsAtName(memberFile.handle, memberFileName, same), place);
     if (same) return;
+    // A mark on a file that is no longer at the name marks nothing.
+    if (memberFile.handle == memberFile.markHandle) memberFile.markHandle = -1;
     fileClose(memberFile.handle);
     openHandle(fileOpen, place);
   }
@@ -71,22 +78,30 @@ std::int64_t recordCount(const char* place) {
 bool markPlaying(std::int64_t index, const char* place) {
   releaseMemberMark();
   bool taken = false;
-  checkFile(
-      fileTryLock(memberFile.handle, FileLock::exclusive, playingMarkOffset + index, 1, taken),
-      place);
+  checkFile(fileTryLock(memberFile.handle, FileLock::exclusive,
+                        FileOffset{playingMarkOffset + index}, ByteCount{1}, taken),
+            place);
   if (!taken) return false;
   memberFile.markHandle = memberFile.handle;
   return true;
 }
 
-// Ends a locked step: the open file keeps only the playing mark, if it holds one.
-void endStep(std::int64_t start, std::int64_t length, const char* place) {
+// Ends a locked step: the open file keeps only the playing mark (markPlaying),
+// if it holds one.
+void endStep(FileOffset start, ByteCount length, const char* place) {
   if (memberFile.handle != memberFile.markHandle) {
     closeMemberFile();
     return;
   }
   checkFile(fileUnlock(memberFile.handle, start, length), place);
   memberFile.handle = -1;
+}
+
+// Ends the session with the line that says why its member cannot go on.
+[[noreturn]] void endForReplacement(std::string_view why) {
+  clearScreen();
+  putTextAt(10, 10, 7, replacedText);
+  turnAway(why);
 }
 
 // The last record named `name` in the open file, or -1; counts the records.
@@ -105,6 +120,23 @@ std::int64_t scanFor(const std::string& name, std::int64_t& count, MemberRecord&
   return index;
 }
 
+// After velox.mem was replaced: the player's record by name in the new file,
+// marked as playing there, or the end of the session when it is not there
+// or another session plays it.
+void findPlayerAgain() {
+  reopenMemberFile();
+  lockRange(FileLock::shared, fileStart, allRecords, "findMember");
+  std::int64_t count = 0;
+  MemberRecord found;
+  const std::int64_t index = scanFor(session.player.name, count, found);
+  const bool marked = index >= 0 && markPlaying(index, "findMember");
+  endStep(fileStart, allRecords, "findMember");
+  if (index < 0) endForReplacement(goneFromNewFileText);
+  if (!marked) endForReplacement(playingInNewFileText);
+  session.playerIndex = index;
+  session.memberCount = count;
+}
+
 }  // namespace
 
 void resetMemberFile() {
@@ -118,7 +150,15 @@ void openMemberFile() {
   openHandle(fileOpenOrCreate, "openMemberFile");
 }
 
+// While the session holds its playing mark, a step goes through the mark's
+// own handle: the session never has two handles of the file, so that where
+// locks belong to the process (platform/files.h), closing a step's handle
+// cannot drop the mark.
 void reopenMemberFile() {
+  if (memberFile.markHandle >= 0) {
+    memberFile.handle = memberFile.markHandle;
+    return;
+  }
   openHandle(fileOpen, "reopenMemberFile");
 }
 
@@ -131,7 +171,13 @@ void closeMemberFile() {
 void releaseMemberMark() {
   const int mark = memberFile.markHandle;
   memberFile.markHandle = -1;
-  if (mark >= 0 && mark != memberFile.handle) fileClose(mark);
+  if (mark < 0) return;
+  // A step going on with the handle keeps it, without the mark.
+  if (mark == memberFile.handle) {
+    fileUnlock(mark, FileOffset{playingMarkOffset}, ByteCount{0});
+  } else {
+    fileClose(mark);
+  }
 }
 
 bool readNextMember(MemberRecord& record) {
@@ -145,7 +191,7 @@ bool readNextMember(MemberRecord& record) {
 }
 
 void findMember(const std::string& name) {
-  lockRange(FileLock::shared, 0, allRecords, "findMember");
+  lockRange(FileLock::shared, fileStart, allRecords, "findMember");
   std::int64_t count = 0;
   MemberRecord found;
   const std::int64_t index = scanFor(name, count, found);
@@ -157,7 +203,7 @@ void findMember(const std::string& name) {
     session.playerIndex = index;
     memberFile.playingElsewhere = !markPlaying(index, "findMember");
   }
-  endStep(0, allRecords, "findMember");
+  endStep(fileStart, allRecords, "findMember");
 }
 
 MemberRecord readMember(std::int64_t index) {
@@ -170,30 +216,55 @@ MemberRecord readMember(std::int64_t index) {
 void writeMember(std::int64_t index, const MemberRecord& record) {
   std::int64_t sizeBefore = 0;
   checkFile(fileSize(memberFile.handle, sizeBefore), "writeMember");
+  const bool overwrite = (index + 1) * memberRecordSize <= sizeBefore;
+  MemberBytes old{};
+  if (overwrite) {
+    seekRecord(index, "writeMember");
+    readExactly(old.data(), old.size(), "writeMember");
+  }
   seekRecord(index, "writeMember");
   MemberBytes bytes = encodeMember(record);
   const int error = fileWrite(memberFile.handle, bytes.data(), bytes.size());
   if (error == 0) return;
-  // Part of a record at the end would be read as a record cut short from
-  // then on: the file goes back to its size before the write.
+  // The write may have changed part of the record. An overwrite puts the old
+  // bytes back, which the caller's lock kept as they were read; part of an
+  // appended record would be read as a record cut short from then on, so
+  // the file goes back to its size before the write.
   const std::string reason = fileFailureText();
-  if (sizeBefore < (index + 1) * memberRecordSize) fileTruncate(memberFile.handle, sizeBefore);
+  if (overwrite) {
+    if (fileSeek(memberFile.handle, index * memberRecordSize) == 0)
+      fileWrite(memberFile.handle, old.data(), old.size());
+  } else {
+    fileTruncate(memberFile.handle, sizeBefore);
+  }
   runtimeError(static_cast<std::int16_t>(error), "writeMember", reason);
 }
 
 void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change) {
-  reopenMemberFile();
-  const std::int64_t start = index * memberRecordSize;
-  lockRange(FileLock::exclusive, start, memberRecordSize, "readMember");
-  MemberRecord record = readMember(index);
-  change(record);
-  writeMember(index, record);
-  endStep(start, memberRecordSize, "writeMember");
+  for (;;) {
+    reopenMemberFile();
+    const bool marked = memberFile.markHandle >= 0;
+    const FileOffset start{index * memberRecordSize};
+    lockRange(FileLock::exclusive, start, oneRecord, "readMember");
+    // lockRange drops a mark whose file is no longer at the name.
+    if (!marked || memberFile.markHandle >= 0) {
+      MemberRecord record = readMember(index);
+      change(record);
+      writeMember(index, record);
+      endStep(start, oneRecord, "writeMember");
+      return;
+    }
+    // The file was replaced since the member was marked (a restore from a
+    // backup): the record number may now be somebody else's.
+    endStep(start, oneRecord, "readMember");
+    findPlayerAgain();
+    index = session.playerIndex;
+  }
 }
 
 AppendResult appendMember(const MemberRecord& record) {
   reopenMemberFile();
-  lockRange(FileLock::exclusive, 0, allRecords, "writeMember");
+  lockRange(FileLock::exclusive, fileStart, allRecords, "writeMember");
   std::int64_t count = 0;
   MemberRecord found;
   const std::int64_t index = scanFor(record.name, count, found);
@@ -212,21 +283,46 @@ AppendResult appendMember(const MemberRecord& record) {
     session.playerIndex = count;
   }
   session.memberCount = std::max<std::int64_t>(count, session.playerIndex + 1);
-  endStep(0, allRecords, "writeMember");
+  endStep(fileStart, allRecords, "writeMember");
   return result;
 }
 
 void lockMembersForReading() {
-  lockRange(FileLock::shared, 0, allRecords, "exportMembers");
+  lockRange(FileLock::shared, fileStart, allRecords, "exportMembers");
 }
 
-bool lockMemberFileForReplacement() {
-  reopenMemberFile();
-  lockRange(FileLock::exclusive, 0, allRecords, "importMembers");
-  bool playing = false;
-  checkFile(fileRangeLocked(memberFile.handle, playingMarkOffset, 0, playing), "importMembers");
-  if (playing) closeMemberFile();
-  return !playing;
+bool replaceMemberFile(std::string_view bytes) {
+  for (int absent = 0;;) {
+    int handle = -1;
+    const int error = fileOpen(memberFileName, handle);
+    if (error == fileErrorNotFound && absent < 2) {
+      // No file to lock: the new one goes in place only while there is
+      // still none; a session that has created one meanwhile is waited for.
+      std::string temporary;
+      checkFile(fileWriteTemporary(memberFileName, bytes, temporary), "importMembers");
+      bool placed = false;
+      const int placing = fileReplaceIfAbsent(temporary.c_str(), memberFileName, placed);
+      const std::string reason = fileFailureText();
+      if (placing != 0 || !placed) fileRemove(temporary.c_str());
+      if (placing != 0) runtimeError(static_cast<std::int16_t>(placing), "importMembers", reason);
+      if (placed) return true;
+      ++absent;
+      continue;
+    }
+    checkFile(error, "importMembers");
+    memberFile.handle = handle;
+    lockRange(FileLock::exclusive, fileStart, allRecords, "importMembers");
+    bool playing = false;
+    checkFile(
+        fileRangeLocked(memberFile.handle, FileOffset{playingMarkOffset}, ByteCount{0}, playing),
+        "importMembers");
+    if (!playing) {
+      // Other sessions wait for this lock, then find the new file at the name.
+      checkFile(fileWriteWhole(memberFileName, bytes), "importMembers");
+    }
+    closeMemberFile();
+    return !playing;
+  }
 }
 
 void newMember(MemberRecord& record) {
@@ -238,7 +334,7 @@ void newMember(MemberRecord& record) {
 
 std::int64_t loadMembers(std::vector<MemberRecord>& members, std::int64_t limit) {
   reopenMemberFile();
-  lockRange(FileLock::shared, 0, allRecords, "loadMembers");
+  lockRange(FileLock::shared, fileStart, allRecords, "loadMembers");
   const std::int64_t count = recordCount("loadMembers");
   members.clear();
   if (count <= limit) {
@@ -252,7 +348,7 @@ std::int64_t loadMembers(std::vector<MemberRecord>& members, std::int64_t limit)
       members.push_back(decodeMember(one));
     }
   }
-  endStep(0, allRecords, "loadMembers");
+  endStep(fileStart, allRecords, "loadMembers");
   return count;
 }
 

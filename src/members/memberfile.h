@@ -21,9 +21,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "members/record.h"
+#include "core/record.h"
 
 inline constexpr const char* memberFileName = "velox.mem";
 
@@ -48,7 +49,8 @@ void resetMemberFile();
 // Opens velox.mem for reading and writing at record 0, creating it empty
 // when there is none; a name that is not a regular file is refused (5).
 void openMemberFile();
-// Opens the existing velox.mem for reading and writing.
+// Opens the existing velox.mem for reading and writing; while the session
+// holds its playing mark, takes the mark's handle instead.
 void reopenMemberFile();
 void closeMemberFile();
 
@@ -60,7 +62,8 @@ void closeMemberFile();
 // as playing for this session, unless another session has marked it: then
 // memberFile.playingElsewhere is true.
 void findMember(const std::string& name);
-// Gives up the mark of this session's member (a new sign-in attempt).
+// Gives up the playing mark findMember took for this session's member (a new
+// sign-in attempt).
 void releaseMemberMark();
 
 // The next record from the open file's position into `record`; false at the
@@ -69,12 +72,20 @@ bool readNextMember(MemberRecord& record);
 
 MemberRecord readMember(std::int64_t index);
 // Index equal to the number of records appends one. A failed write puts the
-// file back to its size before it, so no partial record is left.
+// file back as it was: an append is cut back to the size before it, so no
+// partial record is left, and an overwrite writes the record's old bytes
+// back (read under the caller's lock).
 void writeMember(std::int64_t index, const MemberRecord& record);
 
 // Reads record `index`, lets `change` change it and writes it back, all
-// under the record's lock.
+// under the record's lock. When velox.mem was replaced since the member was
+// marked as playing, the member is found again by name in the new file and
+// marked there (session.playerIndex says where); when it is not there or
+// plays in another session, the session ends with these lines and exit code 1.
 void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change);
+inline constexpr std::string_view replacedText = "velox.mem was replaced meanwhile";
+inline constexpr std::string_view goneFromNewFileText = "not in the new file";
+inline constexpr std::string_view playingInNewFileText = "playing in another session";
 
 enum class AppendResult { appended, alreadyThere, playingElsewhere, fileFull };
 // A new member's record, appended at the file's real end under the lock and
@@ -88,10 +99,12 @@ AppendResult appendMember(const MemberRecord& record);
 // Locks the whole open file against writers until it is closed (the
 // export's consistent copy).
 void lockMembersForReading();
-// For the import's swap of the whole file: opens velox.mem and locks all of
-// it exclusively, then true; false (the file closed again) when a member is
-// playing, whose record number would then point into the new file.
-bool lockMemberFileForReplacement();
+// The import's swap of the whole file: a new velox.mem of these bytes put in
+// place of the old one under its exclusive lock, flushed to disk before and
+// after (true); false, nothing changed, when a member is playing, whose
+// record number would then point into the new file. Without a velox.mem the
+// new one is put in place only while there is still none.
+bool replaceMemberFile(std::string_view bytes);
 
 // A new member's record: today's date and every counter 0; the name stays.
 void newMember(MemberRecord& record);

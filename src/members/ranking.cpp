@@ -11,12 +11,12 @@
 #include "console/format.h"
 #include "console/keyboard.h"
 #include "console/textscreen.h"
+#include "core/real48.h"
+#include "core/session.h"
+#include "core/shutdown.h"
+#include "core/titles.h"
 #include "members/memberfile.h"
-#include "members/real48.h"
 #include "platform/files.h"
-#include "round/titles.h"
-#include "shell/session.h"
-#include "shell/shutdown.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ constexpr std::uint8_t headerColour = 3;
 constexpr std::uint8_t memberColour = 7;
 constexpr std::uint8_t playerColour = 20;
 
-void writeReportLine(int handle, const std::string& text) {
-  std::string line = text + "\r\n";
-  checkFile(fileWrite(handle, line.data(), line.size()), "showRanking");
+void addReportLine(std::string& report, std::string_view text) {
+  report += text;
+  report += "\r\n";
 }
 
 std::string nameColumn(const MemberRecord& record) {
@@ -74,21 +74,21 @@ bool isListed(const MemberRecord& record, bool gp) {
   shutdown(session.savedVideoMode, 1);
 }
 
-void writeHeadings(int report, bool gp) {
+void writeHeadings(std::string& report, bool gp) {
   clearScreen();
   setColour(titleColour);
   gotoXY(1, 1);
   putText(std::string(gp ? "*VELOX RANKING(GP)* /" : "** VELOX RANKING ** /") + dateString() + " " +
           timeString());
   gotoXY(1, 2);
-  writeReportLine(report, "* VELOX ver1.07h * / RANKING: " + dateString() + " " + timeString() +
-                              (gp ? " ** GP mode **" : " *Normal mode*"));
-  writeReportLine(report, "");
+  addReportLine(report, "* VELOX ver1.07h * / RANKING: " + dateString() + " " + timeString() +
+                            (gp ? " ** GP mode **" : " *Normal mode*"));
+  addReportLine(report, "");
   setColour(headerColour);
   putText(gp ? "    Recent  Name    Average  Best  Miss%"
              : "    Recent  Name    Average Best   Miss%");
-  writeReportLine(report, "    Recent  Name      Rank              Average   Best    Miss%");
-  writeReportLine(report, "");
+  addReportLine(report, "    Recent  Name      Rank              Average   Best    Miss%");
+  addReportLine(report, "");
 }
 
 }  // namespace
@@ -131,8 +131,7 @@ void showRanking() {
   const bool gp = session.gpMode;
   sortByRecent(members);
 
-  int report = -1;
-  checkFile(fileCreate(gp ? gpReportFileName : normalReportFileName, report), "showRanking");
+  std::string report;
   writeHeadings(report, gp);
 
   int rankNumber = 1;
@@ -148,12 +147,14 @@ void showRanking() {
                                        : lowerPlayerRow);
       putText(rankingScreenRow(rankNumber, record, gp));
     }
-    writeReportLine(report, rankingReportLine(rankNumber, record, gp));
+    addReportLine(report, rankingReportLine(rankNumber, record, gp));
     previous = &record;
     ++position;
   }
 
-  checkFile(fileClose(report), "showRanking");
+  // Sessions ending together each put a whole report in place, one after
+  // the other; a reader sees one of them, never a mixture.
+  checkFile(fileWriteWhole(gp ? gpReportFileName : normalReportFileName, report), "showRanking");
   setColour(memberColour);
   members.clear();
   members.shrink_to_fit();

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "members/record.h"
+#include "core/record.h"
 
 // The most members the ranking can take.
 inline constexpr int maxRankedMembers = 99;

@@ -17,11 +17,11 @@
 #include "console/format.h"
 #include "console/keyboard.h"
 #include "console/textscreen.h"
+#include "core/real48.h"
+#include "core/session.h"
+#include "core/shutdown.h"
 #include "members/memberfile.h"
-#include "members/real48.h"
 #include "platform/files.h"
-#include "shell/session.h"
-#include "shell/shutdown.h"
 
 namespace {
 
@@ -196,28 +196,14 @@ std::string readTransferFile() {
   return text;
 }
 
-// A failure here removes the partial new file; velox.mem is untouched.
-void failNewFile(int handle, int error) {
-  const std::string reason = fileFailureText();
-  if (handle >= 0) fileClose(handle);
-  fileRemove(newMemberFileName);
-  runtimeError(static_cast<std::int16_t>(error), "importMembers", reason);
-}
-
-void writeNewMemberFile(const std::vector<MemberRecord>& records) {
-  std::vector<std::uint8_t> bytes;
+std::string memberFileBytes(const std::vector<MemberRecord>& records) {
+  std::string bytes;
   bytes.reserve(records.size() * memberRecordSize);
   for (const MemberRecord& record : records) {
     MemberBytes one = encodeMember(record);
-    bytes.insert(bytes.end(), one.begin(), one.end());
+    bytes.append(one.begin(), one.end());
   }
-  int handle = -1;
-  int error = fileCreate(newMemberFileName, handle);
-  if (error != 0) failNewFile(-1, error);
-  error = fileWrite(handle, bytes.data(), bytes.size());
-  if (error != 0) failNewFile(handle, error);
-  error = fileClose(handle);
-  if (error != 0) failNewFile(-1, error);
+  return bytes;
 }
 
 }  // namespace
@@ -269,20 +255,17 @@ bool readMemberLines(std::string_view text, std::vector<MemberRecord>& records) 
 
 void exportMembers() {
   lockMembersForReading();
-  int handle = -1;
-  checkFile(fileCreate(transferFileName, handle), "exportMembers");
+  std::string text;
   MemberRecord record;
-  while (readNextMember(record)) {
-    std::string line = memberLine(record);
-    checkFile(fileWrite(handle, line.data(), line.size()), "exportMembers");
-  }
-  checkFile(fileClose(handle), "exportMembers");
+  while (readNextMember(record)) text += memberLine(record);
   closeMemberFile();
+  // Written whole in place of the old export, or not at all.
+  checkFile(fileWriteWhole(transferFileName, text), "exportMembers");
   shutdown(session.savedVideoMode, 0);
 }
 
 void importMembers() {
-  // The sign-in opened velox.mem; the new one is built beside it.
+  // Nothing is created or changed before velox.tmp is read whole.
   if (memberFile.handle >= 0) closeMemberFile();
   if (!fileIsPlain(transferFileName)) {
     consoleWrite("Can't find: ");
@@ -296,19 +279,12 @@ void importMembers() {
     fileNoteFailure(transferFileName, "Invalid numeric format");
     runtimeError(errorBadNumber, "importMembers", fileFailureText());
   }
-  writeNewMemberFile(records);
-  // No other session may write into the old file once it is replaced: they
-  // wait for this lock, then find the new file at the name. A member playing
-  // now would write a round into whatever record of the new file has its
-  // number, so the import waits for a quiet folder.
-  if (!lockMemberFileForReplacement()) {
-    fileRemove(newMemberFileName);
+  // A member playing now would write a round into whatever record of the
+  // new file has its number, so the import waits for a quiet folder.
+  if (!replaceMemberFile(memberFileBytes(records))) {
     consoleWriteLine("Can't import: a member is playing");
     waitKey();
     shutdown(session.savedVideoMode, 1);
   }
-  int error = fileReplace(newMemberFileName, memberFileName);
-  if (error != 0) failNewFile(-1, error);
-  closeMemberFile();
   shutdown(session.savedVideoMode, 0);
 }

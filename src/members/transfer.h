@@ -7,18 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "members/record.h"
+#include "core/record.h"
 
 inline constexpr const char* transferFileName = "velox.tmp";
-// The import builds the new member file under this name and puts it in place
-// of velox.mem only once the whole of velox.tmp has been read.
-inline constexpr const char* newMemberFileName = "velox.new";
 
-// Writes every record from the open velox.mem's position to velox.tmp;
-// ends with exit code 0.
+// Writes every record from the open velox.mem's position to velox.tmp, put
+// in place of the old one whole; ends with exit code 0. On any failure the
+// old velox.tmp stays as it was.
 [[noreturn]] void exportMembers();
-// Rebuilds velox.mem from velox.tmp; ends with exit code 0, or 1 after
-// "Can't find: velox.tmp". On any failure velox.mem stays as it was.
+// Rebuilds velox.mem from velox.tmp, built beside it and put in its place
+// whole; ends with exit code 0, or 1 after "Can't find: velox.tmp". On any
+// failure no file is created or changed. Needs no velox.mem open.
 [[noreturn]] void importMembers();
 
 // One record as a text line, ended by CR LF.

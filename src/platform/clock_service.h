@@ -16,7 +16,7 @@ struct ClockReading {
   std::uint16_t ticks;       // low 16 bits of the ticks since midnight
 };
 
-// Reads the clock. Each read counts for the idle rule (idle.h): kind
+// Reads the clock. Each read counts for the idle rule (idleRead, idle.h): kind
 // idleTicks when the caller looks at the ticks, idleSeconds for the time of
 // day in seconds, idleDate for anything else (date, seed).
-ClockReading clockRead(int idleKind);
+ClockReading clockRead(unsigned idleKind);

@@ -77,8 +77,8 @@ char32_t cp437ToUnicode(std::uint8_t byte) {
 
 int unicodeToCp437(char32_t character) {
   if (character >= 0x20 && character < 0x7F) return static_cast<int>(character);
-  for (int byte = 1; byte < 256; ++byte) {
-    if (cp437Glyphs[byte] == character) return byte;
+  for (std::size_t byte = 1; byte < cp437Glyphs.size(); ++byte) {
+    if (cp437Glyphs[byte] == character) return static_cast<int>(byte);
   }
   return -1;
 }

@@ -4,21 +4,32 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#if __has_include(<sys/sysmacros.h>)
+#include <sys/sysmacros.h>  // major and minor, where sys/types.h has none
+#endif
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/process.h"
 
 int fileLockWaitMilliseconds = 5000;
+std::string fileMountTable = "/proc/self/mountinfo";
 
 namespace {
 // The names of the open handles, for the report of a failure on one.
 std::unordered_map<int, std::string> handleNames;
+// The handles holding the lock of a step, during which signals are held.
+std::unordered_set<int> stepHandles;
 std::string lastFailure;
 
 int dosError(int error, int otherwise) {
@@ -97,12 +108,32 @@ int openWith(const char* name, int flags, int& handle) {
   return 0;
 }
 
-flock lockRange(short type, std::int64_t start, std::int64_t length) {
+// Open file description locks (Linux) belong to the open of the file: only
+// fileUnlock or closing that handle gives them up. Where there are none, the
+// classic record locks take their place. Those belong to the process, with
+// two traps:
+// - closing ANY descriptor of the file drops every lock the process holds on
+//   it. The member file keeps its session to one descriptor of velox.mem at
+//   a time: a step takes the descriptor that holds the playing mark when
+//   there is one, and other descriptors are closed only while no mark is
+//   held (members/memberfile.cpp). The other files are never locked.
+// - they never exclude between descriptors or threads of one process, and
+//   F_GETLK shows only other processes' locks. Sessions are processes, so
+//   that is all the game needs; a test plays the other session in a child.
+#if VELOX_HAVE_OFD_LOCKS
+constexpr int setLock = F_OFD_SETLK;
+constexpr int getLock = F_OFD_GETLK;
+#else
+constexpr int setLock = F_SETLK;
+constexpr int getLock = F_GETLK;
+#endif
+
+flock lockRange(short type, FileOffset start, ByteCount length) {
   flock range{};
   range.l_type = type;
   range.l_whence = SEEK_SET;
-  range.l_start = start;
-  range.l_len = length;
+  range.l_start = start.value;
+  range.l_len = length.value;
   range.l_pid = 0;  // required for open file description locks
   return range;
 }
@@ -125,6 +156,61 @@ void sleepMilliseconds(int milliseconds) {
   timespec pause{0, milliseconds * 1'000'000L};
   nanosleep(&pause, nullptr);
 }
+
+// Writes all the bytes; errno tells why when it cannot. No signal is acted
+// on here, so nothing ends the program while a temporary file stands.
+bool writeAll(int handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(handle, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The folder a name lies in, for flushing it after a rename.
+std::string folderOf(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  if (slash == nullptr) return ".";
+  if (slash == name) return "/";
+  return std::string(name, static_cast<std::size_t>(slash - name));
+}
+
+// Flushes the folder's list of names to disk. A file system that cannot
+// flush a folder says so with EINVAL; there is nothing more to do then.
+int flushFolderOf(const char* name) {
+  const std::string folder = folderOf(name);
+  const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return failed(name, fileErrorAccessDenied);
+  const bool flushed = ::fsync(handle) == 0 || errno == EINVAL;
+  const int error = errno;
+  ::close(handle);
+  errno = error;
+  return flushed ? 0 : failed(name, fileErrorShortWrite);
+}
+
+// A new file of its own beside `beside`: the name and eight random hex
+// digits, created only if no file has that name yet.
+int createBeside(const char* beside, std::string& temporary, int& handle) {
+  struct stat status;
+  const bool replacing = ::stat(beside, &status) == 0 && S_ISREG(status.st_mode);
+  for (int attempt = 0;; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(std::random_device{}()));
+    temporary = std::string(beside) + suffix;
+    handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle >= 0) break;
+    if ((errno != EEXIST && errno != EINTR) || attempt >= 100)
+      return failed(beside, fileErrorAccessDenied);
+  }
+  // Whoever may read and write the old file may do so with the new one.
+  if (replacing) ::fchmod(handle, status.st_mode & 0777);
+  return 0;
+}
 }  // namespace
 
 bool fileIsPlain(const char* name) {
@@ -140,10 +226,6 @@ int fileOpenRead(const char* name, int& handle) {
 }
 int fileOpenOrCreate(const char* name, int& handle) {
   return openWith(name, O_RDWR | O_CREAT, handle);
-}
-
-int fileCreate(const char* name, int& handle) {
-  return openNamed(name, O_RDWR | O_CREAT | O_TRUNC, handle);
 }
 
 int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
@@ -192,8 +274,10 @@ int fileClose(int handle) {
   const std::string name = nameOf(handle);
   handleNames.erase(handle);
   // A close interrupted by a signal has still released the handle on Linux.
-  if (::close(handle) != 0 && errno != EINTR) return failed(name, fileErrorShortWrite);
-  return 0;
+  const bool closed = ::close(handle) == 0 || errno == EINTR;
+  const int error = closed ? 0 : failed(name, fileErrorShortWrite);
+  if (stepHandles.erase(handle) > 0) processReleaseSignals();
+  return error;
 }
 
 int fileTruncate(int handle, std::int64_t size) {
@@ -204,7 +288,7 @@ int fileTruncate(int handle, std::int64_t size) {
   return result != 0 ? failedOn(handle, fileErrorShortWrite) : 0;
 }
 
-int fileLock(int handle, FileLock kind, std::int64_t start, std::int64_t length) {
+int fileLock(int handle, FileLock kind, FileOffset start, ByteCount length) {
   // Other holders keep their locks for one short step; a short sleep between
   // tries keeps the wait cheap, and a deadline keeps a stuck holder from
   // hanging the game.
@@ -214,7 +298,10 @@ int fileLock(int handle, FileLock kind, std::int64_t start, std::int64_t length)
     processPollSignals();  // a break while waiting ends the game at once
     bool taken = false;
     if (int error = fileTryLock(handle, kind, start, length, taken); error != 0) return error;
-    if (taken) return 0;
+    if (taken) {
+      if (stepHandles.insert(handle).second) processHoldSignals();
+      return 0;
+    }
     if (monotonicMilliseconds() >= deadline) {
       fileNoteFailure(nameOf(handle), "Locked by another player for too long");
       return fileErrorLockViolation;
@@ -224,11 +311,11 @@ int fileLock(int handle, FileLock kind, std::int64_t start, std::int64_t length)
   }
 }
 
-int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t length, bool& taken) {
+int fileTryLock(int handle, FileLock kind, FileOffset start, ByteCount length, bool& taken) {
   flock range = lockRange(lockType(kind), start, length);
   taken = false;
   for (;;) {
-    if (::fcntl(handle, F_OFD_SETLK, &range) == 0) {
+    if (::fcntl(handle, setLock, &range) == 0) {
       taken = true;
       return 0;
     }
@@ -238,14 +325,17 @@ int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t leng
   }
 }
 
-int fileUnlock(int handle, std::int64_t start, std::int64_t length) {
+int fileUnlock(int handle, FileOffset start, ByteCount length) {
   flock range = lockRange(F_UNLCK, start, length);
-  return ::fcntl(handle, F_OFD_SETLK, &range) != 0 ? failedOn(handle, fileErrorLockViolation) : 0;
+  const int error =
+      ::fcntl(handle, setLock, &range) != 0 ? failedOn(handle, fileErrorLockViolation) : 0;
+  if (stepHandles.erase(handle) > 0) processReleaseSignals();
+  return error;
 }
 
-int fileRangeLocked(int handle, std::int64_t start, std::int64_t length, bool& locked) {
+int fileRangeLocked(int handle, FileOffset start, ByteCount length, bool& locked) {
   flock range = lockRange(F_WRLCK, start, length);
-  if (::fcntl(handle, F_OFD_GETLK, &range) != 0) return failedOn(handle, fileErrorLockViolation);
+  if (::fcntl(handle, getLock, &range) != 0) return failedOn(handle, fileErrorLockViolation);
   locked = range.l_type != F_UNLCK;
   return 0;
 }
@@ -258,8 +348,49 @@ int fileIsAtName(int handle, const char* name, bool& same) {
   return 0;
 }
 
+int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& temporary) {
+  int handle = -1;
+  if (int error = createBeside(beside, temporary, handle); error != 0) return error;
+  int result = 0;
+  if (!writeAll(handle, bytes)) result = failed(beside, fileErrorShortWrite);
+  if (result == 0 && ::fsync(handle) != 0) result = failed(beside, fileErrorShortWrite);
+  if (::close(handle) != 0 && result == 0 && errno != EINTR)
+    result = failed(beside, fileErrorShortWrite);
+  if (result != 0) ::unlink(temporary.c_str());
+  return result;
+}
+
 int fileReplace(const char* from, const char* to) {
-  return std::rename(from, to) != 0 ? failed(to, fileErrorAccessDenied) : 0;
+  if (std::rename(from, to) != 0) return failed(to, fileErrorAccessDenied);
+  return flushFolderOf(to);
+}
+
+int fileReplaceIfAbsent(const char* from, const char* to, bool& placed) {
+  placed = false;
+#ifdef RENAME_NOREPLACE
+  const bool renamed = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+  if (!renamed && errno == EEXIST) return 0;
+  if (!renamed && errno != EINVAL && errno != ENOSYS) return failed(to, fileErrorAccessDenied);
+#else
+  const bool renamed = false;
+#endif
+  if (!renamed) {
+    // Without a rename that keeps an existing file (the system or the file
+    // system has none), a second name does the same: it is refused where a
+    // file of that name exists.
+    if (::link(from, to) != 0) return errno == EEXIST ? 0 : failed(to, fileErrorAccessDenied);
+    ::unlink(from);
+  }
+  placed = true;
+  return flushFolderOf(to);
+}
+
+int fileWriteWhole(const char* name, std::string_view bytes) {
+  std::string temporary;
+  if (int error = fileWriteTemporary(name, bytes, temporary); error != 0) return error;
+  const int error = fileReplace(temporary.c_str(), name);
+  if (error != 0) ::unlink(temporary.c_str());
+  return error;
 }
 
 int fileRemove(const char* name) {
@@ -272,4 +403,83 @@ std::string fileFailureText() {
 
 void fileNoteFailure(std::string_view name, std::string_view reason) {
   lastFailure = std::string(name) + ": " + std::string(reason);
+}
+
+namespace {
+
+// The fields of a mount table line (/proc/self/mountinfo): ID, parent ID,
+// major:minor, root, mount point, options, optional fields, "-", type,
+// source, the file system's own options.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    if (end > at) fields.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return fields;
+}
+
+bool hasOption(std::string_view options, std::string_view wanted) {
+  std::size_t at = 0;
+  while (at <= options.size()) {
+    const std::size_t end = std::min(options.find(',', at), options.size());
+    if (options.substr(at, end - at) == wanted) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// FUSE file systems that hand locks on to their servers.
+constexpr std::string_view fuseWithLocks[] = {"glusterfs", "ceph",     "ceph-fuse", "moosefs",
+                                              "mfs",       "lizardfs", "beegfs"};
+
+// A FUSE share keeps locks in the kernel of this machine unless the file
+// system forwards them. Only a source that names another machine
+// (host:path, user@host:path, remote:path, scheme://...) is a share at all;
+// FUSE over a local folder or disk reaches no other machine.
+bool fuseKeepsLocksLocal(std::string_view type, std::string_view source) {
+  if (type != "fuse" && type.substr(0, 5) != "fuse.") return false;
+  const std::string_view kind = type.size() > 5 ? type.substr(5) : std::string_view{};
+  for (std::string_view forwarding : fuseWithLocks) {
+    if (kind == forwarding) return false;
+  }
+  return kind == "sshfs" || (source.find(':') != std::string_view::npos && source[0] != '/');
+}
+
+}  // namespace
+
+bool mountKeepsLocksLocal(std::string_view mountLine, unsigned major, unsigned minor) {
+  const std::vector<std::string_view> fields = fieldsOf(mountLine);
+  std::size_t dash = 6;
+  while (dash < fields.size() && fields[dash] != "-") ++dash;
+  if (fields.size() < 7 || dash + 2 >= fields.size()) return false;
+  char device[32];
+  std::snprintf(device, sizeof device, "%u:%u", major, minor);
+  if (fields[2] != device) return false;
+  const std::string_view type = fields[dash + 1];
+  const std::string_view source = fields[dash + 2];
+  const std::string_view mountOptions = fields[5];
+  const std::string_view ownOptions = dash + 3 < fields.size() ? fields[dash + 3] : "";
+  auto option = [&](std::string_view wanted) {
+    return hasOption(mountOptions, wanted) || hasOption(ownOptions, wanted);
+  };
+  if (type == "nfs" || type == "nfs4") {
+    return option("nolock") || option("local_lock=all") || option("local_lock=posix");
+  }
+  if (type == "cifs" || type == "smb3") return option("nobrl");
+  return fuseKeepsLocksLocal(type, source);
+}
+
+bool fileLocksStayOnThisMachine() {
+  struct stat folder;
+  if (::stat(".", &folder) != 0) return false;
+  std::ifstream table(fileMountTable);
+  std::string line;
+  // Every mount of one device shares the file system's own options.
+  while (std::getline(table, line)) {
+    if (mountKeepsLocksLocal(line, ::major(folder.st_dev), ::minor(folder.st_dev))) return true;
+  }
+  return false;
 }

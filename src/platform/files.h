@@ -11,8 +11,17 @@
 //
 // Locks are the system's advisory record locks on byte ranges, taken on the
 // open file description (Linux's OFD locks): closing any other descriptor of
-// the same file never drops them, and they work on network shares. They are
-// released by fileUnlock or when the handle is closed.
+// the same file never drops them. They are released by fileUnlock or when the
+// handle is closed. Where the system has no OFD locks they are the classic
+// POSIX record locks of the process: then closing any handle of the file
+// drops them all, so a caller that must keep a lock keeps a single handle of
+// that file, and another handle of the same process is never kept out.
+// On a local disk they keep every session on the machine apart. On a network
+// share they reach the other machines only where the share forwards them to
+// its server (NFSv4; NFSv3 with its lock service; SMB with byte-range locks);
+// sshfs and other FUSE shares, NFS mounted nolock or local_lock, and SMB
+// mounted nobrl keep them on this machine, which fileLocksStayOnThisMachine
+// tells where the mount shows it.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +47,6 @@ int fileOpenRead(const char* name, int& handle);
 // Opens the regular file for reading and writing, creating it empty when
 // there is none; an existing file is never cut short.
 int fileOpenOrCreate(const char* name, int& handle);
-// Creates the file empty (replacing one that exists), open for reading and writing.
-int fileCreate(const char* name, int& handle);
 
 // Reads up to count bytes; got tells how many came (0 at the end). A read
 // that fails outright gives its error number; a short read is not an error
@@ -56,14 +63,24 @@ int fileTruncate(int handle, std::int64_t size);
 // The lock waits at most this long for another holder before giving 33.
 extern int fileLockWaitMilliseconds;
 enum class FileLock { shared, exclusive };
+// A locked range's first byte and its length have a type each, so a call
+// that gives them in the wrong order does not compile.
+struct FileOffset {
+  constexpr explicit FileOffset(std::int64_t at) : value(at) {}
+  std::int64_t value;
+};
+struct ByteCount {
+  constexpr explicit ByteCount(std::int64_t count) : value(count) {}
+  std::int64_t value;
+};
 // Locks bytes start to start + length - 1, waiting for other holders.
-int fileLock(int handle, FileLock kind, std::int64_t start, std::int64_t length);
+int fileLock(int handle, FileLock kind, FileOffset start, ByteCount length);
 // Takes the lock only if nobody else holds it now; taken tells which.
-int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t length, bool& taken);
-int fileUnlock(int handle, std::int64_t start, std::int64_t length);
+int fileTryLock(int handle, FileLock kind, FileOffset start, ByteCount length, bool& taken);
+int fileUnlock(int handle, FileOffset start, ByteCount length);
 // Whether another open of the file holds any lock within the range
 // (length 0: from start to any end).
-int fileRangeLocked(int handle, std::int64_t start, std::int64_t length, bool& locked);
+int fileRangeLocked(int handle, FileOffset start, ByteCount length, bool& locked);
 // Whether the open file is still the one the name leads to (and not one
 // that was renamed over it or removed since it was opened).
 int fileIsAtName(int handle, const char* name, bool& same);
@@ -73,7 +90,32 @@ std::string fileFailureText();
 // Records a failure found by the caller (a record cut short, a bad number).
 void fileNoteFailure(std::string_view name, std::string_view reason);
 
-// Puts the file `from` in place of `to` in one step (rename). Used where a
-// file is rebuilt beside the one it replaces, so a failure loses nothing.
+// A file rebuilt beside the one it replaces: the bytes written whole under a
+// new name of its own in the same folder (the name `beside` and a random
+// suffix) and flushed to disk; `temporary` gets that name. It has the
+// permissions of the file `beside`, if there is one. A failure is reported
+// on the name `beside`, and nothing of the temporary file is left.
+int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& temporary);
+// Puts the file `from` in place of `to` in one step (rename), then flushes
+// the folder, so a reader sees the old file or the new one, whole, and the
+// change outlives a crash.
 int fileReplace(const char* from, const char* to);
+// As fileReplace, but only while there is no `to` at all; placed tells
+// whether `from` took its place (when not, both are as they were).
+int fileReplaceIfAbsent(const char* from, const char* to, bool& placed);
+// The whole of the file `name` replaced by the bytes, through
+// fileWriteTemporary and fileReplace: on any failure the old file is as it
+// was and no other file is left.
+int fileWriteWhole(const char* name, std::string_view bytes);
 int fileRemove(const char* name);
+
+// The mount table read by fileLocksStayOnThisMachine; tests point it at a
+// table of their own.
+extern std::string fileMountTable;
+// True when the mount table shows that the current folder lies on a share
+// whose locks other machines cannot see. False where it cannot tell.
+bool fileLocksStayOnThisMachine();
+// The same for one line of a mount table (the form of /proc/self/mountinfo)
+// about a folder on the device major:minor: false for a line about another
+// device.
+bool mountKeepsLocksLocal(std::string_view mountLine, unsigned major, unsigned minor);

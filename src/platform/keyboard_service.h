@@ -9,7 +9,7 @@
 #pragma once
 
 // The next byte waiting, or -1 when none is waiting. Never waits (the idle
-// rule in idle.h may let a loop that finds nothing sleep). Called by pollKey
+// rule, idleRead in idle.h, may let a loop that finds nothing sleep). Called by pollKey
 // and every other keyboard read of the console layer.
 int keyboardRead();
 

@@ -212,10 +212,11 @@ void putReportedKey(std::string& keys, int code, int modifierParameter) {
     code = '0' + (code - keypadZero);
   } else if (code >= keypadZero + 10 &&
              code < keypadZero + 10 + static_cast<int>(keypadReportedCharacters.size())) {
-    code = keypadReportedCharacters[code - keypadZero - 10];
+    code = keypadReportedCharacters[static_cast<std::size_t>(code - keypadZero - 10)];
   } else if (int key = code - keypadZero - 10 - static_cast<int>(keypadReportedCharacters.size());
              key >= 0 && key < static_cast<int>(keypadReportedKeys.size())) {
-    putNamed(keys, keypadReportedKeys[key], modifierFromParameter(modifierParameter));
+    putNamed(keys, keypadReportedKeys[static_cast<std::size_t>(key)],
+             modifierFromParameter(modifierParameter));
     return;
   }
   if (code >= firstPrivateCode && code <= lastPrivateCode) return;

@@ -34,5 +34,15 @@ void processStart();
 // call it, so a loop over a file acts on a signal too.
 void processPollSignals();
 
+// A locked step of a shared file: between hold and release no signal is
+// acted on, neither a break or a stop from the keyboard or from outside nor
+// any other signal sent to the process (only the program's own faults end
+// it at once). What came meanwhile is acted on at the release, once the lock
+// is let go, so a session stopped or ended by a signal never leaves a step
+// half done or a lock held. Holds nest; the files service takes one with
+// each step lock (files.cpp) and releases it with the lock.
+void processHoldSignals();
+void processReleaseSignals();
+
 // The exit code a break or a terminating signal ends the program with.
 constexpr int processBreakCode = 255;

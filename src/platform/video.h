@@ -3,15 +3,23 @@
 // The cells are the truth: 80x25 cells of two bytes (code page 437 character,
 // then attribute), row after row, exactly as the text video memory lay out.
 // Game code writes them directly; the platform shows them. The terminal
-// implementation presents the changed cells whenever the program next reads
-// the keyboard or the clock, so nothing needs an explicit refresh.
+// implementation presents the changed cells (terminalPresent, called by
+// keyboardRead and clockRead) whenever the program next reads the keyboard or
+// the clock, so nothing needs an explicit refresh.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int videoColumns = 80;
 constexpr int videoRows = 25;
 constexpr int videoBytes = videoColumns * videoRows * 2;
+
+// The number of the cell at a 0-based row and column of the screen, in row
+// order; its two bytes begin at twice that.
+constexpr std::size_t videoCell(int row, int column) {
+  return static_cast<std::size_t>(row * videoColumns + column);
+}
 
 // The text mode the game runs in (80x25 monochrome). Any other mode number is
 // "the terminal as it was found".

@@ -34,7 +34,7 @@ void newLine() {
 }
 
 void putCharacter(std::uint8_t character) {
-  cells[(cursorRow * videoColumns + cursorColumn) * 2] = character;
+  cells[videoCell(cursorRow, cursorColumn) * 2] = character;
   if (++cursorColumn == videoColumns) {
     cursorColumn = 0;
     newLine();

@@ -16,13 +16,13 @@
 #include "console/format.h"
 #include "console/keyboard.h"
 #include "console/textscreen.h"
+#include "core/random.h"
+#include "core/session.h"
+#include "core/titles.h"
 #include "data/pool.h"
 #include "platform/clock_service.h"
 #include "round/round.h"
 #include "round/roundstate.h"
-#include "round/titles.h"
-#include "shell/random.h"
-#include "shell/session.h"
 
 namespace {
 constexpr std::uint8_t escKey = 27;
@@ -89,7 +89,7 @@ void showKeyResults() {
 void handleKey() {
   r.key = pollKey();
   if (r.key == 0) return;
-  r.expected = static_cast<std::uint8_t>(r.line[r.linePos - 1]);
+  r.expected = static_cast<std::uint8_t>(r.line[static_cast<std::size_t>(r.linePos - 1)]);
   if (keyMatches(r.key, r.expected)) {
     takeHit();
   } else if (r.key == escKey) {

@@ -11,12 +11,12 @@
 #include "console/keyboard.h"
 #include "console/textscreen.h"
 #include "console/tunes.h"
+#include "core/session.h"
+#include "core/titles.h"
 #include "members/memberfile.h"
 #include "round/engine.h"
 #include "round/round.h"
 #include "round/roundstate.h"
-#include "round/titles.h"
-#include "shell/session.h"
 
 namespace {
 constexpr std::string_view newRecordNotice = "New record!";

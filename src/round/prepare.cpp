@@ -11,14 +11,14 @@
 #include "console/keyboard.h"
 #include "console/textscreen.h"
 #include "console/tunes.h"
+#include "core/session.h"
+#include "core/shutdown.h"
 #include "data/pool.h"
+#include "members/admission.h"
 #include "members/memberfile.h"
 #include "round/engine.h"
 #include "round/round.h"
 #include "round/roundstate.h"
-#include "shell/session.h"
-#include "shell/shutdown.h"
-#include "shell/signin.h"
 
 namespace {
 constexpr std::int16_t normalLength = 60;

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "console/textscreen.h"
+#include "core/session.h"
 #include "platform/keydecoder.h"
-#include "shell/session.h"
 
 namespace {
 bool isOption(const std::string& argument) {

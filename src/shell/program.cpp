@@ -4,13 +4,13 @@
 
 #include "console/clock.h"
 #include "console/textscreen.h"
+#include "core/random.h"
+#include "core/session.h"
 #include "members/memberfile.h"
 #include "platform/process.h"
 #include "platform/speaker_service.h"
 #include "round/roundstate.h"
 #include "shell/commandline.h"
-#include "shell/random.h"
-#include "shell/session.h"
 
 void resetGameState() {
   resetSession();

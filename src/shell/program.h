@@ -14,3 +14,7 @@
 // one line here and nowhere else. The random generator is not a record: every
 // run seeds it.
 void resetGameState();
+
+// The session: sign-in, rounds while the player answers Y, then the ranking.
+// Never returns.
+[[noreturn]] void runSession();

@@ -6,11 +6,13 @@
 
 #include "console/keyboard.h"
 #include "console/textscreen.h"
+#include "core/session.h"
+#include "core/shutdown.h"
+#include "core/titles.h"
+#include "members/admission.h"
 #include "members/memberfile.h"
 #include "members/transfer.h"
-#include "round/titles.h"
-#include "shell/session.h"
-#include "shell/shutdown.h"
+#include "platform/files.h"
 
 namespace {
 constexpr std::size_t nameLength = 8;
@@ -25,18 +27,6 @@ constexpr std::array<std::string_view, 5> logo{
     "\xDB  \xDB \xDB    \xDB    \xDB  \xDB \xDB \xDB",
     " \xDB\xDB  \xDB\xDB\xDB\xDB \xDB\xDB\xDB\xDB  \xDB\xDB  \xDB \xDB",
 };
-
-// The line that says why the player cannot play under that name.
-void showRefusal(std::string_view why) {
-  putTextAt(10, 11, 7, session.player.name + " : " + std::string(why));
-}
-
-// With the name from the command line there is no other name to try.
-[[noreturn]] void turnAway(std::string_view why) {
-  showRefusal(why);
-  waitKey();
-  shutdown(session.savedVideoMode, 1);
-}
 
 // Why the member found (or not found) cannot play; empty when it can. A
 // member whose statistics another session is changing would get them wrong.
@@ -59,11 +49,14 @@ void askName(std::string_view refused) {
   showCursor(false);
 }
 
-// The two maintenance names take over the member file just opened and end
-// the program; no other name reaches them.
-void runMaintenance(const std::string& name) {
-  if (name == "MEM2TMP ") exportMembers();
+// The two maintenance names end the program; no other name reaches them.
+// The import creates nothing when it fails, so it runs before the member
+// file is opened (and created); the export takes over the file just opened.
+void runImport(const std::string& name) {
   if (name == "TMP2MEM ") importMembers();
+}
+void runExport(const std::string& name) {
+  if (name == "MEM2TMP ") exportMembers();
 }
 
 void reportMember(const std::string& name) {
@@ -115,20 +108,6 @@ std::string normaliseName(std::string_view text) {
   return name;
 }
 
-bool enterNewMember() {
-  switch (appendMember(session.player)) {
-    case AppendResult::appended:
-      return true;
-    case AppendResult::alreadyThere:
-      return false;
-    case AppendResult::playingElsewhere:
-      turnAway(playingElsewhereText);
-    case AppendResult::fileFull:
-      turnAway(memberFileFullText);
-  }
-  return false;
-}
-
 bool confirmSignIn(std::uint8_t videoMode) {
   putTextAt(12, 13, 23, "OK? (Yes/No/Quit)");
   setColour(7);
@@ -141,16 +120,20 @@ bool confirmSignIn(std::uint8_t videoMode) {
 }
 
 void signIn() {
+  // The folder's share is looked at once; its line stays on every attempt.
+  const bool othersUnseen = fileLocksStayOnThisMachine();
   std::string_view refused;
   for (;;) {
     releaseMemberMark();
     clearScreen();
+    if (othersUnseen) putTextAt(1, 2, 15, othersUnseenText);
     session.playerFound = false;
     if (session.nameArgCount == 0) askName(refused);
     const std::string name = normaliseName(session.enteredName);
     session.player.name = name;
+    runImport(name);
     openMemberFile();
-    runMaintenance(name);
+    runExport(name);
     findMember(name);
     refused = refusal();
     if (!refused.empty()) {

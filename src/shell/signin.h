@@ -17,12 +17,7 @@ std::string normaliseName(std::string_view text);
 // "OK? (Yes/No/Quit)": true for Yes, false for No; Quit ends with 0.
 bool confirmSignIn(std::uint8_t videoMode);
 
-// The lines that turn a player away, after the name and " : ".
-inline constexpr std::string_view playingElsewhereText = "already playing in another session";
-inline constexpr std::string_view memberFileFullText = "velox.mem is full, no new member";
-
-// At a new member's first round: appends the record (true), or finds that
-// another session added the same name meanwhile; then the record is the
-// player's (false), unless that session still plays: the player is turned
-// away with the line and exit code 1, as when the file is full.
-bool enterNewMember();
+// Row 2 of the sign-in, on a share whose locks stay on this machine: two
+// sessions on two machines could then play one member at once or lose a
+// new member.
+inline constexpr std::string_view othersUnseenText = "Players on other machines not seen here";

@@ -1,7 +1,8 @@
 // What the real speaker says once the terminal is given back: one line on
 // standard error when the game had a sound to play but no device could be
 // opened, naming why; nothing when a device played, and nothing when the
-// game ended before its first sound (Ctrl-C at the name prompt).
+// game ended before its first sound (Ctrl-C at the name prompt). A build
+// without ALSA says in one line that it has no sound.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <sstream>
 #include <string>
 
-#include "audio/capture.h"
 #include "platform/speaker_service.h"
 #include "platform/terminal/terminal.h"
+#if VELOX_HAVE_ALSA
+#include "audio/capture.h"
+#endif
 
 namespace {
 
@@ -49,6 +52,7 @@ std::filesystem::path makeTemporaryDirectory() {
   return dir;
 }
 
+#if VELOX_HAVE_ALSA
 TEST(RealSpeakerReport, WithoutADeviceOneLineSaysTheGamePlayedSilentlyAndWhy) {
   const std::filesystem::path dir = makeTemporaryDirectory();
   ASSERT_FALSE(dir.empty());
@@ -73,5 +77,15 @@ TEST(RealSpeakerReport, ADeviceThatPlaysIsNotReported) {
   capture::stopCapture(audio);
   std::filesystem::remove_all(dir);
 }
+#else
+TEST(RealSpeakerReport, WithoutAnAudioBackendOneLineSaysSo) {
+  const std::filesystem::path dir = makeTemporaryDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(reportAfterOpening(dir, true),
+            "velox: played silently: this build has no audio backend.\n");
+  EXPECT_EQ(reportAfterOpening(dir, false), "");
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 }  // namespace

@@ -3,7 +3,10 @@
 // modifyOtherKeys, or not at all (libvterm alone): the mode is turned on, Esc
 // and Alt keys are told apart, and every way out (an orderly end, Ctrl-C,
 // Ctrl-Z, each fatal signal) leaves the terminal and its keyboard mode as
-// found. Also: an Esc typed while "READY !" shows is thrown away.
+// found. The same while the game waits for the terminal's answers at
+// start-up: a signal, a resize or a Ctrl-Z then, and answers that come late
+// or cut in two, change none of that, and no answer turns into keys. Also:
+// an Esc typed while "READY !" shows is thrown away.
 #include <gtest/gtest.h>
 
 #include "e2e/game_driver.h"
@@ -42,6 +45,20 @@ class KeyboardEndToEnd : public PtyTest {
     EXPECT_EQ(run.keyboardFlags,
               keyboard == PtyKeyboard::enhanced ? std::vector<int>{1} : std::vector<int>{});
     EXPECT_EQ(run.modifyOtherKeys, keyboard == PtyKeyboard::otherKeys ? 2 : 0);
+  }
+
+  // Ctrl-Z: the game stops with the terminal and its keyboard mode given
+  // back; continued, it takes both again, the mode pushed once.
+  void stopAndContinue(PtyKeyboard keyboard) {
+    ptyCtrl(run, 'z');
+    ASSERT_TRUE(ptyWaitStopped(run));
+    EXPECT_TRUE(ptyKeyboardAsFound(run));
+    EXPECT_FALSE(run.altScreen);
+
+    ptyContinue(run);
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return run.altScreen && showsNamePrompt(); }));
+    ptyPump(run, 50);
+    expectModeOn(keyboard);
   }
 };
 
@@ -87,15 +104,7 @@ TEST_F(KeyboardEndToEnd, CtrlZGivesTheKeyboardModeBackAndContinuingTakesItAgain)
   for (PtyKeyboard keyboard : {PtyKeyboard::enhanced, PtyKeyboard::otherKeys}) {
     restart({.keyboard = keyboard, .jobControl = true});
     ASSERT_TRUE(ptyWaitFor(run, [this] { return showsNamePrompt(); }));
-    ptyCtrl(run, 'z');
-    ASSERT_TRUE(ptyWaitStopped(run));
-    EXPECT_TRUE(ptyKeyboardAsFound(run));
-    EXPECT_FALSE(run.altScreen);
-
-    ptyContinue(run);
-    ASSERT_TRUE(ptyWaitFor(run, [this] { return run.altScreen && showsNamePrompt(); }));
-    ptyPump(run, 50);
-    expectModeOn(keyboard);
+    ASSERT_NO_FATAL_FAILURE(stopAndContinue(keyboard));
     ptyType(run, "bob");
     ptyKey(run, VTERM_KEY_ENTER);
     ASSERT_TRUE(ptyWaitFor(run, [this] { return showsConfirmation(); }));
@@ -120,17 +129,99 @@ TEST_F(KeyboardEndToEnd, EveryFatalSignalGivesTheTerminalBack) {
   }
 }
 
+// The game is waiting for the answers, which the terminal holds back.
+bool waitUntilAsked(PtyRun& run) {
+  if (!ptyWaitFor(run, [&run] { return run.keyboardAsked; })) return false;
+  ptyPump(run, 40);  // well inside the wait
+  return !run.answersDone;
+}
+
+TEST_F(KeyboardEndToEnd, ASignalDuringTheStartUpWaitGivesTheTerminalBack) {
+  struct Way {
+    int signal;
+    int exitCode;
+  };
+  for (const Way way : {Way{SIGQUIT, 128 + SIGQUIT}, Way{SIGALRM, 128 + SIGALRM},
+                        Way{SIGSEGV, 128 + SIGSEGV}, Way{SIGTERM, 255}}) {
+    for (PtyKeyboard keyboard : {PtyKeyboard::enhanced, PtyKeyboard::none}) {
+      SCOPED_TRACE(testing::Message() << strsignal(way.signal) << ", mode " << int(keyboard));
+      restart({.keyboard = keyboard, .answerDelayMs = 200});
+      ASSERT_TRUE(waitUntilAsked(run));
+      kill(run.gamePid, way.signal);
+      expectEndWith(way.exitCode);
+      expectTerminalAsFound();
+    }
+  }
+}
+
+TEST_F(KeyboardEndToEnd, AResizeDuringTheStartUpWaitKeepsTheKeyboardMode) {
+  restart({.keyboard = PtyKeyboard::enhanced, .answerDelayMs = 150});
+  ASSERT_TRUE(waitUntilAsked(run));
+  ptyResize(run, 30, 90);
+  ASSERT_TRUE(ptyWaitFor(run, [this] { return showsNamePrompt(); })) << ptyScreenText(run);
+  expectModeOn(PtyKeyboard::enhanced);
+  ptyCtrl(run, 'c');
+  expectEndWith(255);
+  expectTerminalAsFound();
+}
+
+TEST_F(KeyboardEndToEnd, CtrlZDuringTheStartUpWaitPushesTheKeyboardModeOnce) {
+  restart({.keyboard = PtyKeyboard::enhanced, .jobControl = true, .answerDelayMs = 150});
+  ASSERT_TRUE(waitUntilAsked(run));
+  ASSERT_NO_FATAL_FAILURE(stopAndContinue(PtyKeyboard::enhanced));
+  ptyCtrl(run, 'c');
+  expectEndWith(255);
+  expectTerminalAsFound();
+}
+
+// The answers ("\x1b[?0u" from the terminal's protocol, then libvterm's
+// device attributes) cut inside the attributes by the end of the wait, or
+// wholly late: nothing of them reaches the name prompt.
+TEST_F(KeyboardEndToEnd, AnswersCutOrLateNeverBecomeKeys) {
+  struct Timing {
+    const char* name;
+    int delayMs;
+    std::size_t cutAfter;
+    int restMs;
+  };
+  const std::vector<Timing> timings = {{"cut by the end of the wait", 250, 9, 200},
+                                       {"cut after an Esc", 100, 6, 400},
+                                       {"wholly late", 450, 0, 0}};
+  for (const Timing& timing : timings) {
+    SCOPED_TRACE(timing.name);
+    restart({.keyboard = PtyKeyboard::enhanced,
+             .answerDelayMs = timing.delayMs,
+             .answerCutAfter = timing.cutAfter,
+             .answerRestMs = timing.restMs});
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return showsNamePrompt() && run.answersDone; }));
+    ptyPump(run, 100);
+    ptyType(run, "bob");
+    ptyKey(run, VTERM_KEY_ENTER);
+    ASSERT_TRUE(ptyWaitFor(run, [this] { return showsConfirmation(); })) << ptyScreenText(run);
+    EXPECT_EQ(ptyRow(run, 9), "         Your Name? bob");
+    ptyKey(run, VTERM_KEY_ESCAPE);
+    expectEndWith(0);
+    expectTerminalAsFound();
+  }
+}
+
 // Typed while "READY !" shows, an Esc is still waiting out its delay in the
 // keyboard when the start signal throws the keys away; it must go with them.
+// Kept, it would end the round at its first keyboard read, before the typing
+// point reaches the screen; the first key typed there must be a hit. On a
+// clock ten times as fast, so the seconds of the start signal pass quickly.
 TEST_F(KeyboardEndToEnd, EscWhileReadyShowsIsThrownAway) {
-  start({.arguments = {"bob", "-s"}});
+  const std::string faketime = findFaketimeLibrary();
+  if (faketime.empty()) GTEST_SKIP() << "libfaketime is not installed";
+  start(
+      {.arguments = {"bob", "-s"}, .environment = fakedClock(faketime, "2026-12-08 10:00:00", 10)});
   ASSERT_TRUE(ptyWaitFor(run, [this] { return ptyRowHas(run, 9, "READY !"); }))
       << ptyScreenText(run);
   ptyKey(run, VTERM_KEY_ESCAPE);
   TypingPoint point;
-  ASSERT_TRUE(waitForTypingPoint(run, point, 5000)) << ptyScreenText(run);
-  ptyWaitFor(
-      run, [this] { return ptyRowHas(run, 14, "***.**"); }, 500);
+  ASSERT_TRUE(waitForTypingPoint(run, point)) << ptyScreenText(run);
+  ptyType(run, std::string(1, point.expected));
+  EXPECT_EQ(waitForKeyEffect(run, point), KeyEffect::hit) << ptyScreenText(run);
   EXPECT_FALSE(ptyRowHas(run, 14, "***.**")) << "the Esc ended the round";
 }
 

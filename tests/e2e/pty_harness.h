@@ -13,6 +13,10 @@
 // harness then keeps the mode the game set (libvterm has neither) and sends
 // Esc, Alt and Ctrl keys as that terminal would report them.
 //
+// The answers to the queries (its own and libvterm's device attributes) can
+// be held back a while, and cut in two pieces sent apart, as a slow or
+// distant terminal sends them.
+//
 // Header-only: the benchmarks link nothing but libvterm and libutil.
 #pragma once
 
@@ -27,6 +31,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -51,6 +56,13 @@ struct PtyOptions {
   // Called with the game's working directory before the game starts (to
   // place files there).
   std::function<void(const std::string& directory)> prepare{};
+  // The answers to the keyboard queries go out this long after the queries
+  // came (0: at once) ...
+  int answerDelayMs = 0;
+  // ... and, when above 0, only their first answerCutAfter bytes then, the
+  // rest answerRestMs later.
+  std::size_t answerCutAfter = 0;
+  int answerRestMs = 0;
 };
 
 struct PtyRun {
@@ -70,8 +82,17 @@ struct PtyRun {
   std::vector<int> keyboardFlags;  // the enhancement protocol's stack of modes
   int modifyOtherKeys = 0;
   bool keyboardAsked = false;  // the game sent the queries
-  std::size_t scannedTo = 0;   // output looked at for keyboard sequences
-  bool outputEnded = false;    // the master gave EIO: no slave is open any more
+  // The answers held back (PtyOptions::answerDelayMs), and when the queries came.
+  int answerDelayMs = 0;
+  std::size_t answerCutAfter = 0;
+  int answerRestMs = 0;
+  std::string heldAnswers;
+  std::size_t answersSent = 0;  // of heldAnswers
+  bool answersDone = false;     // every answer held back has gone out
+  std::chrono::steady_clock::time_point queriesCame;
+  bool feedingTerminal = false;  // what libvterm sends now is an answer
+  std::size_t scannedTo = 0;     // output looked at for keyboard sequences
+  bool outputEnded = false;      // the master gave EIO: no slave is open any more
   bool exited = false;
   int exitCode = -1;  // 128 + the signal when killed by one
   std::chrono::steady_clock::time_point started;
@@ -109,8 +130,40 @@ inline void ptyWriteAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
+// An answer to the game's queries: sent at once, or held back as the options
+// say until ptySendAnswers finds it due.
+inline void ptyAnswer(PtyRun& run, std::string_view bytes) {
+  if (run.answersDone || (run.answerDelayMs == 0 && run.answerCutAfter == 0)) {
+    ptyWriteAll(run.master, bytes.data(), bytes.size());
+    return;
+  }
+  run.heldAnswers += bytes;
+}
+
+inline void ptySendAnswers(PtyRun& run) {
+  if (run.answersDone || !run.keyboardAsked || run.heldAnswers.empty()) return;
+  const std::int64_t since = ptyMillisecondsSince(run.queriesCame);
+  std::size_t due = 0;
+  if (since >= run.answerDelayMs) {
+    due = run.answerCutAfter > 0 ? std::min(run.answerCutAfter, run.heldAnswers.size())
+                                 : run.heldAnswers.size();
+  }
+  if (since >= run.answerDelayMs + run.answerRestMs) due = run.heldAnswers.size();
+  if (due > run.answersSent) {
+    ptyWriteAll(run.master, run.heldAnswers.data() + run.answersSent, due - run.answersSent);
+    run.answersSent = due;
+  }
+  run.answersDone = run.answersSent == run.heldAnswers.size() && due == run.heldAnswers.size();
+}
+
+// What libvterm sends: the keys typed, or its answers to what the game wrote.
 inline void ptyVtermOutput(const char* bytes, std::size_t length, void* user) {
-  ptyWriteAll(static_cast<PtyRun*>(user)->master, bytes, length);
+  auto* run = static_cast<PtyRun*>(user);
+  if (run->feedingTerminal) {
+    ptyAnswer(*run, std::string_view(bytes, length));
+  } else {
+    ptyWriteAll(run->master, bytes, length);
+  }
 }
 
 inline int ptyVtermProperty(VTermProp property, VTermValue* value, void* user) {
@@ -234,6 +287,9 @@ inline bool ptyStart(PtyRun& run, const PtyOptions& options) {
   run.childPid = child;
   run.gamePid = child;
   run.keyboard = options.keyboard;
+  run.answerDelayMs = options.answerDelayMs;
+  run.answerCutAfter = options.answerCutAfter;
+  run.answerRestMs = options.answerRestMs;
   close(startGate[0]);
   if (options.prepare) options.prepare(run.directory);
   // The modes are read before the game can touch them; then it may start.
@@ -276,6 +332,7 @@ inline void ptyWatchKeyboard(PtyRun& run) {
     const std::string sequence = out.substr(at, end + 1 - at);
     std::string reply;
     if (sequence == "\x1b[?u") {
+      if (!run.keyboardAsked) run.queriesCame = std::chrono::steady_clock::now();
       run.keyboardAsked = true;
       if (run.keyboard == PtyKeyboard::enhanced) {
         reply = "\x1b[?" +
@@ -292,7 +349,7 @@ inline void ptyWatchKeyboard(PtyRun& run) {
                sequence.back() == 'm') {
       run.modifyOtherKeys = std::atoi(sequence.c_str() + 5);
     }
-    if (!reply.empty()) ptyWriteAll(run.master, reply.data(), reply.size());
+    if (!reply.empty()) ptyAnswer(run, reply);
     at = end + 1;
   }
   if (at == std::string::npos)
@@ -306,8 +363,11 @@ inline bool ptyKeyboardAsFound(const PtyRun& run) {
 }
 
 // Takes what the game has written, waiting up to timeoutMs for the first of it.
+// Answers held back go out when they are due.
 inline void ptyPump(PtyRun& run, int timeoutMs) {
   if (run.outputEnded) return;
+  ptySendAnswers(run);
+  if (!run.answersDone && !run.heldAnswers.empty()) timeoutMs = std::min(timeoutMs, 5);
   pollfd master{run.master, POLLIN, 0};
   if (poll(&master, 1, timeoutMs) <= 0) return;
   char bytes[8192];
@@ -316,7 +376,9 @@ inline void ptyPump(PtyRun& run, int timeoutMs) {
     if (got > 0) {
       run.output.append(bytes, static_cast<std::size_t>(got));
       ptyWatchKeyboard(run);
+      run.feedingTerminal = true;
       vterm_input_write(run.vterm, bytes, static_cast<std::size_t>(got));
+      run.feedingTerminal = false;
       master.revents = 0;
       if (poll(&master, 1, 0) > 0) continue;
       return;

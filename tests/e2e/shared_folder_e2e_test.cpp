@@ -2,19 +2,28 @@
 // one shared directory, released together from a common barrier, each
 // playing one short round (a few hits, then Esc) and leaving through the
 // ranking. Repeated over many trials. Checked after each trial: no member
-// lost or doubled, every record and recent average right, and a member
-// already playing elsewhere is turned away (exit code 1) instead of
-// spoiling the statistics.
+// lost or doubled, every record and recent average right, a member already
+// playing elsewhere is turned away (exit code 1) instead of spoiling the
+// statistics, and the ranking report, read over and over while the
+// sessions end, is always one whole report.
+//
+// Also one session at a time: a file size limit that cuts a new member's
+// record short, and a share whose locks stay on this machine (sshfs).
 //
 // VELOX_SHARED_TRIALS=n runs about n trials of each case instead of the default.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <thread>
 
 #include "e2e/game_driver.h"
 #include "support/member_records.h"
@@ -44,6 +53,8 @@ struct Session {
   int typed = 0;
   Step step = Step::typing;
   bool turnedAway = false;
+  bool typingSeen = false;
+  std::string refusalRow;  // row 11 when the player was turned away
   std::chrono::steady_clock::time_point keyAt;
 };
 
@@ -51,7 +62,7 @@ struct Session {
 // barrier FIFO, says it is ready and blocks reading it until the test
 // closes its own end: then every child is released at the same moment.
 bool startSession(Session& s, const std::string& directory, const std::string& name,
-                  const std::string& barrier, int barrierHeld, int ready) {
+                  const std::string& barrier, int barrierHeld, int ready, rlim_t fileSizeLimit) {
   PtyOptions options;
   options.arguments = {name, "-s"};
   options.environment = fakedClock(findFaketimeLibrary(), fakeStart, clockSpeed);
@@ -73,6 +84,8 @@ bool startSession(Session& s, const std::string& directory, const std::string& n
     while (read(gate, &byte, 1) < 0 && errno == EINTR) {
     }
     if (chdir(directory.c_str()) != 0) _exit(123);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    if (fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
     close_range(3, ~0U, 0);
     ptyExecGame(arguments, environment);
   }
@@ -87,10 +100,10 @@ bool startSession(Session& s, const std::string& directory, const std::string& n
 }
 
 // One move of the player, when the screen asks for one: the planned hits
-// one by one as the mark moves on, then Esc; N at "Try again?"; a key at
+// one by one as the mark moves on (once `mayType`), then Esc; N at "Try again?"; a key at
 // the ranking or at the line that turns the player away. A prompt that
 // throws away keys typed before it gets its key again after a pause.
-void advance(Session& s) {
+void advance(Session& s, bool mayType) {
   PtyRun& run = s.run;
   auto press = [&s](std::string_view key, Session::Step next) {
     ptyType(s.run, key);
@@ -101,6 +114,7 @@ void advance(Session& s) {
   if (s.step == Session::Step::typing || s.step == Session::Step::result) {
     if (ptyRowHas(run, 11, busyText)) {
       s.turnedAway = true;
+      s.refusalRow = ptyRow(run, 11);
       press(" ", Session::Step::leaving);
       return;
     }
@@ -109,6 +123,8 @@ void advance(Session& s) {
   switch (s.step) {
     case Session::Step::typing:
       if (!typingPointShown(run, point) || point.counters.hits != s.typed) return;
+      s.typingSeen = true;
+      if (!mayType) return;
       if (s.typed < s.plannedHits) {
         ++s.typed;
         press(std::string(1, point.expected), Session::Step::typing);
@@ -144,17 +160,75 @@ bool reaped(PtyRun& run) {
   return true;
 }
 
+// Whether a ranking report is one whole report: the four heading lines,
+// then member lines of the report's width with no name twice, every line
+// ended by CR LF.
+bool wholeReport(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  if (at != text.size() || lines.size() < 5) return false;
+  if (!lines[0].starts_with("* VELOX ver1.07h * / RANKING: ") || !lines[1].empty() ||
+      lines[2] != "    Recent  Name      Rank              Average   Best    Miss%" ||
+      !lines[3].empty()) {
+    return false;
+  }
+  std::set<std::string> names;
+  for (std::size_t i = 4; i < lines.size(); ++i) {
+    if (lines[i].size() != 63 || !names.insert(lines[i].substr(12, 8)).second) return false;
+  }
+  return true;
+}
+
 // One shared folder of a trial and the sessions playing in it.
 struct Folder {
   std::string directory;
   std::vector<Session> sessions;
   std::string memberFile() const { return fileBytes(directory + "/velox.mem"); }
+  std::string report() const { return fileBytes(directory + "/velox.rnk"); }
+  // Every session has reached its round or been turned away.
+  bool settled() const {
+    return std::ranges::all_of(sessions, [](const Session& s) {
+      return s.typingSeen || s.turnedAway || s.step == Session::Step::done;
+    });
+  }
 };
 
-// The case's sessions in each trial; trials run side by side, each in its
-// own folder, all released by one barrier: the games spend most of their
-// time waiting for the second to change, so a batch costs no more than one.
-class SharedFolder : public ::testing::TestWithParam<int> {
+// Reads every folder's ranking report over and over while the sessions
+// play, as somebody printing it would, and counts the reads that found a
+// report there but not a whole one.
+class ReportWatch {
+ public:
+  explicit ReportWatch(const std::vector<Folder>& folders)
+      : reader_([this, &folders] {
+          while (!done_) {
+            for (const Folder& folder : folders) {
+              if (!std::filesystem::exists(folder.directory + "/velox.rnk")) continue;
+              if (!wholeReport(folder.report())) ++torn_;
+            }
+            // A short pause between rounds leaves the machine to the games.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+          }
+        }) {}
+  ~ReportWatch() { stop(); }
+  int stop() {
+    done_ = true;
+    if (reader_.joinable()) reader_.join();
+    return torn_;
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  int torn_ = 0;
+  std::thread reader_;
+};
+
+// Trials in folders of their own, side by side, all released by one
+// barrier: the games spend most of their time waiting for the second to
+// change, so a batch costs no more than one.
+class SharedFolderTrials : public ::testing::Test {
  protected:
   void SetUp() override {
     if (findFaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
@@ -173,28 +247,25 @@ class SharedFolder : public ::testing::TestWithParam<int> {
     }
   }
 
-  int sessionsPerTrial() const { return GetParam(); }
-  // Trials side by side, about a dozen processes.
-  int trialsPerBatch() const { return std::max(2, 12 / GetParam()); }
-  int batches() const { return std::max(1, trialsOr(2 * trialsPerBatch()) / trialsPerBatch()); }
-
-  // Fresh folders for a batch, each prepared by `prepare`.
-  void newFolders(const std::function<void(const std::string&)>& prepare) {
+  // `count` fresh folders for a batch, each prepared by `prepare`.
+  void newFolders(int count, const std::function<void(const std::string&)>& prepare) {
     finishAll();
     folders.clear();
-    for (int i = 0; i < trialsPerBatch(); ++i) {
+    for (int i = 0; i < count; ++i) {
       Folder folder;
       folder.directory = base + "/trial" + std::to_string(trialsRun + i);
       std::filesystem::create_directory(folder.directory);
       prepare(folder.directory);
       folders.push_back(std::move(folder));
     }
-    trialsRun += trialsPerBatch();
+    trialsRun += count;
   }
-
   // Starts the sessions of every folder from the barrier and plays them all
-  // to their end, driving every terminal in turn.
-  void playTogether(const std::vector<std::string>& names, const std::vector<int>& hits) {
+  // to their end, driving every terminal in turn. With `settleFirst`, nobody
+  // in a folder types before every session there has reached its round or
+  // been turned away, so a player's round overlaps every other sign-in.
+  void playTogether(const std::vector<std::string>& names, const std::vector<int>& hits,
+                    bool settleFirst = false) {
     const std::string barrier = base + "/barrier";
     ASSERT_EQ(mkfifo(barrier.c_str(), 0600), 0);
     // The test holds the FIFO open for writing, so every child's open
@@ -203,13 +274,16 @@ class SharedFolder : public ::testing::TestWithParam<int> {
     int ready[2];
     ASSERT_TRUE(held >= 0 && pipe(ready) == 0);
     std::vector<Session*> all;
+    std::vector<const Folder*> folderOf;
     for (Folder& folder : folders) {
       folder.sessions = std::vector<Session>(names.size());
       for (std::size_t i = 0; i < names.size(); ++i) {
         Session& s = folder.sessions[i];
         s.plannedHits = hits[i];
-        ASSERT_TRUE(startSession(s, folder.directory, names[i], barrier, held, ready[1]));
+        ASSERT_TRUE(
+            startSession(s, folder.directory, names[i], barrier, held, ready[1], fileSizeLimit));
         all.push_back(&s);
+        folderOf.push_back(&folder);
       }
     }
     close(ready[1]);
@@ -220,6 +294,7 @@ class SharedFolder : public ::testing::TestWithParam<int> {
     close(ready[0]);
     close(held);  // the barrier opens
     unlink(barrier.c_str());
+    ReportWatch watch(folders);
 
     const auto start = std::chrono::steady_clock::now();
     std::size_t finished = 0;
@@ -229,11 +304,12 @@ class SharedFolder : public ::testing::TestWithParam<int> {
         if (!s->run.outputEnded) masters.push_back({s->run.master, POLLIN, 0});
       }
       if (masters.empty() || poll(masters.data(), masters.size(), 10) < 0) usleep(1000);
-      for (Session* s : all) {
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        Session* s = all[i];
         if (s->step == Session::Step::done) continue;
         if (!s->run.outputEnded) {
           ptyPump(s->run, 0);
-          advance(*s);
+          advance(*s, !settleFirst || folderOf[i]->settled());
         }
         if (s->run.outputEnded && reaped(s->run)) {
           s->step = Session::Step::done;
@@ -241,12 +317,26 @@ class SharedFolder : public ::testing::TestWithParam<int> {
         }
       }
     }
+    tornReports += watch.stop();
     for (Session* s : all) ASSERT_EQ(s->step, Session::Step::done) << ptyScreenText(s->run);
   }
 
   std::string base;
   std::vector<Folder> folders;
   int trialsRun = 0;
+  rlim_t fileSizeLimit = RLIM_INFINITY;  // for every session started
+  int tornReports = 0;                   // reads of a report that was not whole
+};
+
+// The case's sessions in each trial, about a dozen processes in a batch.
+class SharedFolder : public SharedFolderTrials, public ::testing::WithParamInterface<int> {
+ protected:
+  int sessionsPerTrial() const { return GetParam(); }
+  int trialsPerBatch() const { return std::max(2, 12 / GetParam()); }
+  int batches() const { return std::max(1, trialsOr(2 * trialsPerBatch()) / trialsPerBatch()); }
+  void newFolders(const std::function<void(const std::string&)>& prepare) {
+    SharedFolderTrials::newFolders(trialsPerBatch(), prepare);
+  }
 };
 
 // New members signing in together each get a record of their own.
@@ -266,7 +356,7 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
     for (const Folder& folder : folders) {
       const std::vector<MemberRecord> stored = membersIn(folder.memberFile());
       bool right = stored.size() == names.size();
-      for (int i = 0; i < players; ++i) {
+      for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(folder.sessions[i].run.exitCode, 0) << names[i] << " in " << folder.directory;
         int copies = 0;
         for (const MemberRecord& m : stored) {
@@ -279,19 +369,28 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
       }
       EXPECT_TRUE(right) << folder.directory << ": " << stored.size() << " records for " << players
                          << " players";
+      EXPECT_TRUE(wholeReport(folder.report())) << folder.directory << ":\n" << folder.report();
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.directory),
+                              std::filesystem::directory_iterator()),
+                2)
+          << "velox.mem and velox.rnk, no temporary file left in " << folder.directory;
       if (!right) ++faults;
     }
   }
-  std::printf("%d sessions: %d trials, %d with a member lost or wrong\n", players, trialsRun,
-              faults);
+  EXPECT_EQ(tornReports, 0) << "reads of velox.rnk that found part of a report";
+  std::printf("%d sessions: %d trials, %d with a member lost or wrong, %d torn reports read\n",
+              players, trialsRun, faults, tornReports);
 }
 
-// The same member started several times at once: one session plays, the
-// others are told the member is playing elsewhere; the record counts
-// exactly the rounds played, with the recent average of those rounds.
+// The same member started several times at once: one session plays, every
+// other one is turned away with the line that the member is playing
+// elsewhere and exit code 1; the record counts exactly the round played,
+// with its recent average. The player types only once every other session
+// has signed in, so each sign-in meets the member playing.
 TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
   const int players = sessionsPerTrial();
   constexpr int score = 3;
+  const std::string refusalRow = "         SAME     : " + std::string(busyText);
   int faults = 0;
   for (int batch = 0; batch < batches(); ++batch) {
     // Five games so far, last score 30, previous 0.
@@ -299,34 +398,141 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
       std::ofstream(directory + "/velox.mem", std::ios::binary)
           << memberBytes({member("ANN     "), member("SAME    ", 5, 100, 0, 30, 0, 30, 0)});
     });
-    playTogether(std::vector<std::string>(players, "same"), std::vector<int>(players, score));
+    const auto sessions = static_cast<std::size_t>(players);
+    playTogether(std::vector<std::string>(sessions, "same"), std::vector<int>(sessions, score),
+                 true);
     if (HasFatalFailure()) return;
     for (const Folder& folder : folders) {
       int played = 0;
       for (const Session& s : folder.sessions) {
-        EXPECT_EQ(s.run.exitCode, s.turnedAway ? 1 : 0) << folder.directory;
-        if (!s.turnedAway) ++played;
+        if (s.turnedAway) {
+          EXPECT_EQ(s.refusalRow, refusalRow) << folder.directory;
+          EXPECT_EQ(s.run.exitCode, 1) << folder.directory;
+        } else {
+          EXPECT_EQ(s.run.exitCode, 0) << folder.directory;
+          ++played;
+        }
       }
-      // The recent average of the last three scores of 30, 3, 3, ...
-      const double recent = played == 1   ? (score + 30) / 3.0
-                            : played == 2 ? (2 * score + 30) / 3.0
-                                          : score;
+      EXPECT_EQ(played, 1) << folder.directory << ": the others were not turned away";
+      // The recent average of the last three scores: 0, 30 and this round's.
       const std::vector<MemberRecord> stored = membersIn(folder.memberFile());
-      const bool right = stored.size() == 2 && played >= 1 && stored[1].games == 5 + played &&
-                         stored[1].totalHits == 100 + score * played &&
-                         std::fabs(stored[1].recent - recent) < 1e-9 &&
-                         stored[1].lastScore == score &&
-                         stored[1].previousScore == (played == 1 ? 30 : score);
+      const bool right = played == 1 && stored.size() == 2 && stored[1].games == 6 &&
+                         stored[1].totalHits == 100 + score &&
+                         std::fabs(stored[1].recent - (score + 30) / 3.0) < 1e-9 &&
+                         stored[1].lastScore == score && stored[1].previousScore == 30;
       EXPECT_TRUE(right) << folder.directory << ": " << played << " of " << players
                          << " played; games " << (stored.size() == 2 ? stored[1].games : -1)
                          << ", recent " << (stored.size() == 2 ? stored[1].recent : -1);
       if (!right) ++faults;
     }
   }
+  EXPECT_EQ(tornReports, 0) << "reads of velox.rnk that found part of a report";
   std::printf("%d sessions of one member: %d trials, %d with wrong statistics\n", players,
               trialsRun, faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, SharedFolder, ::testing::Values(2, 3, 8));
+
+using OneSession = SharedFolderTrials;
+
+// A file size limit (ulimit -f) that lets only 22 bytes of a new member's
+// record through: the append fails, the file is cut back to its records,
+// and the game ends with the run-time error, never by the signal the limit
+// sends. Later sign-ins find the file whole.
+TEST_F(OneSession, AFileSizeLimitLeavesNoPartOfANewRecord) {
+  const std::string before = memberBytes({member("ANN     ", 2, 20)});
+  newFolders(1, [&before](const std::string& directory) {
+    std::ofstream(directory + "/velox.mem", std::ios::binary) << before;
+  });
+  fileSizeLimit = before.size() + 22;
+  playTogether({"new"}, {1});
+  if (HasFatalFailure()) return;
+  const Folder& folder = folders[0];
+  EXPECT_EQ(folder.sessions[0].run.exitCode, 101) << ptyScreenText(folder.sessions[0].run);
+  EXPECT_NE(folder.sessions[0].run.output.find(
+                "Runtime error 101 at writeMember (velox.mem: File too large)."),
+            std::string::npos);
+  EXPECT_EQ(folder.memberFile(), before);
+
+  finishAll();
+  fileSizeLimit = RLIM_INFINITY;
+  playTogether({"new"}, {1});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(folder.sessions[0].run.exitCode, 0) << ptyScreenText(folder.sessions[0].run);
+  const std::vector<MemberRecord> stored = membersIn(folder.memberFile());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1].name, "NEW     ");
+  EXPECT_EQ(stored[1].games, 1);
+  EXPECT_EQ(stored[1].totalHits, 1);
+}
+
+// The SFTP server sshfs talks to, found where Debian puts it; empty when
+// it is not installed.
+std::string findSftpServer() {
+  for (const char* path : {"/usr/lib/openssh/sftp-server", "/usr/lib/sftp-server"}) {
+    if (access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// A real sshfs share, as a second machine would mount it: the game's folder
+// is an sshfs mount of another folder of this machine (the SFTP server run
+// straight in place of ssh). Such a share keeps its locks on the machine
+// that mounts it, and the sign-in says so; a folder of this machine's own
+// disk says nothing.
+TEST(SshfsShare, TheSignInSaysPlayersOnOtherMachinesAreNotSeen) {
+  const std::string server = findSftpServer();
+  if (server.empty() || std::system("command -v sshfs >/dev/null && test -w /dev/fuse") != 0) {
+    GTEST_SKIP() << "sshfs, /dev/fuse or the SFTP server is missing";
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "velox-sshfs-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string base = pattern;
+  const std::string share = base + "/share";
+  const std::string command = base + "/sftp";
+  std::filesystem::create_directory(share);
+  std::ofstream(command) << "#!/bin/sh\nexec " << server << "\n";
+  std::filesystem::permissions(command, std::filesystem::perms::owner_all);
+
+  for (bool mounted : {true, false}) {
+    bool mountFailed = false;
+    PtyOptions options;
+    if (mounted) {
+      options.prepare = [&](const std::string& directory) {
+        const std::string mount = "sshfs -o ssh_command=" + command + " localhost:" + share + " " +
+                                  directory + " 2>/dev/null";
+        mountFailed = std::system(mount.c_str()) != 0;
+      };
+    }
+    PtyRun run;
+    ASSERT_TRUE(ptyStart(run, options));
+    const bool asked = ptyWaitFor(run, [&run] { return ptyRowHas(run, 9, "Your Name?"); });
+    const std::string row2 = ptyRow(run, 2);
+    ptyType(run, "ann\r");
+    ptyWaitFor(run, [&run] { return ptyRowHas(run, 13, "OK?"); });
+    ptyKey(run, VTERM_KEY_ESCAPE);
+    ptyWaitExit(run);
+    if (mounted) {
+      const std::string unmount = "fusermount3 -u " + run.directory +
+                                  " 2>/dev/null || "
+                                  "fusermount -u " +
+                                  run.directory + " 2>/dev/null";
+      if (!mountFailed) {
+        EXPECT_EQ(std::system(unmount.c_str()), 0);
+      }
+    }
+    ptyFinish(run);
+    if (mountFailed) {
+      std::filesystem::remove_all(base);
+      GTEST_SKIP() << "sshfs could not mount a folder here";
+    }
+    EXPECT_TRUE(asked) << (mounted ? "sshfs" : "local");
+    EXPECT_EQ(row2, mounted ? "Players on other machines not seen here" : "");
+    if (mounted) {
+      EXPECT_TRUE(std::filesystem::exists(share + "/velox.mem")) << "the game played in the share";
+    }
+  }
+  std::filesystem::remove_all(base);
+}
 
 }  // namespace

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "console/textscreen.h"
+#include "core/session.h"
 #include "fuzz_check.h"
 #include "members/memberfile.h"
 #include "platform/files.h"
 #include "platform/sim/sim.h"
 #include "scenario/harness.h"
-#include "shell/session.h"
 #include "support/member_records.h"
 
 namespace fuzz {

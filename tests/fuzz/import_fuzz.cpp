@@ -60,17 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writeWholeFile(memberFileName, before);
   writeWholeFile(transferFileName, text);
 
-  const int code = simExitCodeOf([] {
-    openMemberFile();
-    importMembers();
-  });
+  const int code = simExitCodeOf(importMembers);
   std::vector<MemberRecord> records;
   const bool parsed = readMemberLines(text, records);
   const std::string after = readWholeFile(memberFileName);
   if (code != 0) {
     fuzz::check(!parsed, "only a text that does not parse fails the import");
     fuzz::check(after == before, "a failed import leaves velox.mem as it was");
-    fuzz::check(!std::filesystem::exists(newMemberFileName), "a failed import leaves no new file");
+    const auto entries = std::distance(std::filesystem::directory_iterator("."),
+                                       std::filesystem::directory_iterator());
+    fuzz::check(entries == 2, "a failed import leaves no other file");
     return 0;
   }
   fuzz::check(parsed, "a text that does not parse fails the import");

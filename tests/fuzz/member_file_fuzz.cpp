@@ -57,7 +57,8 @@ void checkLookup(std::string_view file, const std::string& name, int code) {
   fuzz::check(session.playerFound == (last >= 0), "found exactly when a record has the name");
   if (last >= 0) {
     fuzz::check(session.playerIndex == last, "the last record with the name wins");
-    fuzz::check(sameRecord(session.player, memberAt(file, last)), "the player is that record");
+    fuzz::check(sameRecord(session.player, memberAt(file, static_cast<std::size_t>(last))),
+                "the player is that record");
   }
 }
 

@@ -14,15 +14,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "e2e/pty_harness.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
+#include "support/cp437_reference.h"
 
 namespace {
+
+// The shown and the wanted image cannot change places in a call.
+static_assert(std::is_invocable_v<decltype(&renderFrame), const TerminalCapabilities&, ShownImage,
+                                  WantedImage, TerminalSize>);
+static_assert(!std::is_invocable_v<decltype(&renderFrame), const TerminalCapabilities&, WantedImage,
+                                   ShownImage, TerminalSize>);
+static_assert(!std::is_invocable_v<decltype(&renderFrame), const TerminalCapabilities&, ScreenImage,
+                                   ScreenImage, TerminalSize>);
 
 using Cells = std::array<std::uint8_t, videoBytes>;
 
@@ -36,19 +47,32 @@ constexpr const char* testEntries =
     "\thpa@, vpa@, el@, xenl@, blink@, bold@, acsc@, smacs@, rmacs@, enacs@,\n"
     "\tsmso=\\E[4m, use=xterm-256color,\n";
 
-void useTestEntries() {
-  static const bool built = [] {
-    std::string directory =
-        (std::filesystem::temp_directory_path() / "velox-terminfo-XXXXXX").string();
-    if (mkdtemp(directory.data()) == nullptr) return false;
+// The directory lives as long as the process and goes with it.
+struct TestEntries {
+  std::string directory =
+      (std::filesystem::temp_directory_path() / "velox-terminfo-XXXXXX").string();
+  bool built = false;
+
+  TestEntries() {
+    if (mkdtemp(directory.data()) == nullptr) {
+      directory.clear();
+      return;
+    }
     std::string source = directory + "/entries.src";
     std::ofstream(source) << testEntries;
     std::string command = "tic -x -o '" + directory + "' '" + source + "' 2>/dev/null";
-    bool ok = std::system(command.c_str()) == 0;
+    built = std::system(command.c_str()) == 0;
     setenv("TERMINFO", directory.c_str(), 1);
-    return ok;
-  }();
-  ASSERT_TRUE(built) << "tic could not build the test entries";
+  }
+  ~TestEntries() {
+    std::error_code ignored;
+    if (!directory.empty()) std::filesystem::remove_all(directory, ignored);
+  }
+};
+
+void useTestEntries() {
+  static const TestEntries entries;
+  ASSERT_TRUE(entries.built) << "tic could not build the test entries";
 }
 
 TerminalCapabilities readEntry(const char* name, bool utf8) {
@@ -129,7 +153,7 @@ struct Emulator {
 // What libvterm shows for a VT100 line-drawing character.
 std::uint32_t lineDrawingGlyph(char vt100) {
   static std::array<std::uint32_t, 128> glyphs{};
-  auto index = static_cast<unsigned char>(vt100) % 128;
+  const auto index = static_cast<std::size_t>(static_cast<unsigned char>(vt100) % 128);
   if (glyphs[index] == 0) {
     Emulator emulator({1, 4}, false);
     emulator.feed(std::string("\x1b(0") + vt100);
@@ -165,8 +189,9 @@ Look shownLook(const VTermScreenCell& cell) {
 // character, else the ASCII stand-in.
 std::uint32_t singleByteGlyph(const TerminalCapabilities& terminal, std::uint8_t byte) {
   char vt100 = cp437LineDrawing(byte);
-  if (vt100 != 0 && terminal.lineDrawing[vt100] != 0 && !terminal.lineDrawingOn.empty()) {
-    return lineDrawingGlyph(terminal.lineDrawing[vt100]);
+  const auto at = static_cast<unsigned char>(vt100);
+  if (vt100 != 0 && terminal.lineDrawing[at] != 0 && !terminal.lineDrawingOn.empty()) {
+    return lineDrawingGlyph(terminal.lineDrawing[at]);
   }
   return static_cast<unsigned char>(cp437AsciiStandIn(byte));
 }
@@ -180,7 +205,7 @@ Look wantedLook(const TerminalCapabilities& terminal, const std::uint8_t* cell) 
   std::uint8_t byte = cell[0] == 0 ? ' ' : cell[0];
   bool blinking = attribute & 0x80;
   bool hasBold = !terminal.bold.empty();
-  return {terminal.utf8 ? cp437ToUnicode(byte) : singleByteGlyph(terminal, byte),
+  return {terminal.utf8 ? referenceGlyph(byte) : singleByteGlyph(terminal, byte),
           blinking && hasBold, blinking && !terminal.blink.empty(), (attribute & 0x70) == 0x70,
           blinking && !hasBold};
 }
@@ -221,17 +246,18 @@ Cells gameLikeCells() {
 // and, shifted by one cell in the next frame, every attribute turned into
 // every other.
 std::vector<Frame> attributeOrders() {
-  std::vector<int> sequence;
-  for (int a = 0; a < 5; ++a) {
-    for (int b = 0; b < 5; ++b) sequence.insert(sequence.end(), {a, b});
+  std::vector<std::size_t> sequence;
+  for (std::size_t a = 0; a < 5; ++a) {
+    for (std::size_t b = 0; b < 5; ++b) sequence.insert(sequence.end(), {a, b});
   }
   std::vector<Frame> frames;
   for (std::size_t shift = 0; shift < 2; ++shift) {
     Frame frame{blankCells()};
     for (int row = 0; row < 3; ++row) {
       for (std::size_t i = 0; i < sequence.size(); ++i) {
-        int attribute = sequence[std::min(i + shift, sequence.size() - 1)];
-        put(frame.cells, row * 2, static_cast<int>(i), std::string(1, "AbZ\xDB\xC4"[row + i % 3]),
+        const std::size_t attribute = sequence[std::min(i + shift, sequence.size() - 1)];
+        put(frame.cells, row * 2, static_cast<int>(i),
+            std::string(1, "AbZ\xDB\xC4"[static_cast<std::size_t>(row) + i % 3]),
             gameAttributes[attribute]);
       }
     }
@@ -322,7 +348,7 @@ bool screenMatches(const Emulator& emulator, const TerminalCapabilities& termina
         continue;
       }
       VTermScreenCell shown = emulator.cell(row, column);
-      Look expected = wantedLook(terminal, &wanted.cells[(row * videoColumns + column) * 2]);
+      Look expected = wantedLook(terminal, &wanted.cells[videoCell(row, column) * 2]);
       if (!(shownLook(shown) == expected) || shown.width != 1) {
         ADD_FAILURE() << entry << ", " << where << ": cell row " << row << " column " << column
                       << " shows " << shownLook(shown) << " width " << int(shown.width)
@@ -357,7 +383,7 @@ void renderAndCompare(const EntryCase& entry, const std::vector<Frame>& frames,
     ScreenImage before{shown.cells.data(), shown.cursorShown, shown.cursorRow, shown.cursorColumn};
     ScreenImage after{wanted.cells.data(), wanted.cursorShown, wanted.cursorRow,
                       wanted.cursorColumn};
-    emulator.feed(renderFrame(terminal, before, after, entry.size));
+    emulator.feed(renderFrame(terminal, ShownImage{before}, WantedImage{after}, entry.size));
     shown = wanted;
     shown.cursorShown = shownAs(after, entry.size).cursorShown;
     if (!screenMatches(emulator, terminal, entry, shown, kind + " step " + std::to_string(step))) {
@@ -401,7 +427,7 @@ TEST(TerminalRenderer, WithoutUtf8EveryGlyphTakesOneColumn) {
   for (int byte : {0xB3, 0xC4, 0xDA, 0xBF, 0xC0, 0xD9, 0xC3, 0xB4, 0xC2, 0xC1, 0xC5}) {
     char vt100 = cp437LineDrawing(static_cast<std::uint8_t>(byte));
     ASSERT_NE(vt100, 0) << byte;
-    EXPECT_EQ(lineDrawingGlyph(vt100), cp437ToUnicode(static_cast<std::uint8_t>(byte))) << byte;
+    EXPECT_EQ(lineDrawingGlyph(vt100), referenceGlyph(static_cast<std::uint8_t>(byte))) << byte;
   }
 }
 
@@ -413,10 +439,11 @@ TEST(TerminalRenderer, TheCornerCellIsDrawnOnlyWhereItCannotScroll) {
   put(after, videoRows - 1, videoColumns - 1, "Z", 0x07);
   for (auto [name, drawn] : {std::pair{"velox-bare", false}, {"xterm-256color", true}}) {
     TerminalCapabilities terminal = readEntry(name, true);
-    std::string bytes =
-        renderFrame(terminal, ScreenImage{before.data()}, ScreenImage{after.data()}, {25, 80});
+    std::string bytes = renderFrame(terminal, ShownImage{ScreenImage{before.data()}},
+                                    WantedImage{ScreenImage{after.data()}}, {25, 80});
     EXPECT_EQ(bytes.find('Z') != std::string::npos, drawn) << name;
-    bytes = renderFrame(terminal, ScreenImage{before.data()}, ScreenImage{after.data()}, {26, 80});
+    bytes = renderFrame(terminal, ShownImage{ScreenImage{before.data()}},
+                        WantedImage{ScreenImage{after.data()}}, {26, 80});
     EXPECT_NE(bytes.find('Z'), std::string::npos) << name << " with a row below";
   }
 }
@@ -449,8 +476,8 @@ TEST(TerminalRenderer, BlankingChoosesTheClearThatPays) {
       {bare, rowEnds, std::string(60, ' '), 80},
   };
   for (const Case& c : cases) {
-    std::string bytes =
-        renderFrame(c.terminal, ScreenImage{full.data()}, ScreenImage{c.to.data()}, {25, 80});
+    std::string bytes = renderFrame(c.terminal, ShownImage{ScreenImage{full.data()}},
+                                    WantedImage{ScreenImage{c.to.data()}}, {25, 80});
     EXPECT_NE(bytes.find(c.expected), std::string::npos) << testing::PrintToString(bytes);
     EXPECT_LE(bytes.size(), c.longest) << testing::PrintToString(bytes);
   }
@@ -469,6 +496,46 @@ TEST(TerminalRenderer, ALocaleWithoutUtf8GetsOneByteAGlyph) {
             0);
   EXPECT_NE(ptyScreenText(run).find("#  # ####"), std::string::npos) << ptyScreenText(run);
   ptyFinish(run);
+}
+
+// Standard error's log, made while the game owns the terminal, goes when
+// nothing was written to it: whichever way the game ends, the temporary
+// folder is as it was.
+TEST(TerminalRenderer, TheGameLeavesNothingInTheTemporaryFolder) {
+  std::string folder = (std::filesystem::temp_directory_path() / "velox-tmpdir-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  struct Case {
+    const char* how;
+    std::vector<std::string> environment;
+    std::function<void(PtyRun&)> end;
+  };
+  const Case cases[] = {
+      {"Ctrl-C at the name prompt", {}, [](PtyRun& run) { ptyCtrl(run, 'c'); }},
+      {"SIGTERM", {}, [](PtyRun& run) { kill(run.gamePid, SIGTERM); }},
+      {"an unknown terminal type", {"TERM=velox-none"}, [](PtyRun&) {}},
+  };
+  for (const Case& c : cases) {
+    PtyRun run;
+    PtyOptions options;
+    options.environment = c.environment;
+    options.environment.push_back("TMPDIR=" + folder);
+    ASSERT_TRUE(ptyStart(run, options)) << c.how;
+    if (c.environment.empty()) {
+      ASSERT_TRUE(ptyWaitFor(run, [&] { return ptyRowHas(run, 9, "Your Name?"); }))
+          << c.how << "\n"
+          << ptyScreenText(run);
+    }
+    c.end(run);
+    EXPECT_TRUE(ptyWaitExit(run)) << c.how;
+    ptyFinish(run);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_TRUE(left.empty()) << c.how << " left " << testing::PrintToString(left);
+    for (const std::string& name : left) std::filesystem::remove(folder + "/" + name);
+  }
+  std::filesystem::remove(folder);
 }
 
 TEST(TerminalRenderer, TermUnsetIsSaidSo) {

@@ -94,7 +94,8 @@ TEST(RoundPlay, GrandPrixRoundTypedInCapitals) {
 
   // The echo on row 10 is what was typed, in capitals, up to the cursor mark.
   const int typed = roundState.linePos - 1;
-  EXPECT_EQ(screenText(1, 10, typed), upperCase(roundState.line.substr(0, typed)));
+  EXPECT_EQ(screenText(1, 10, typed),
+            upperCase(roundState.line.substr(0, static_cast<std::size_t>(typed))));
   EXPECT_EQ(simChar(typed + 1, 10), 0xDC);
   EXPECT_EQ(screenText(34, 2, 7), "GP mode");
   EXPECT_EQ(screenText(20, 3, 4), "SCR:");

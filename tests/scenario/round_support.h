@@ -9,13 +9,13 @@
 
 #include "console/clock.h"
 #include "console/textscreen.h"
+#include "core/random.h"
+#include "core/session.h"
 #include "members/memberfile.h"
 #include "platform/sim/sim.h"
 #include "round/round.h"
 #include "round/roundstate.h"
 #include "scenario/harness.h"
-#include "shell/random.h"
-#include "shell/session.h"
 #include "shell/signin.h"
 #include "support/member_records.h"
 

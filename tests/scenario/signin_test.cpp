@@ -5,35 +5,25 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "console/textscreen.h"
+#include "core/session.h"
 #include "members/memberfile.h"
+#include "platform/files.h"
 #include "scenario/harness.h"
-#include "shell/session.h"
 #include "support/member_records.h"
+#include "support/other_session.h"
 
 namespace {
-// Another session playing the member at record `index`: its mark on its
-// own open of velox.mem.
-struct PlayingElsewhere {
-  int fd = ::open("velox.mem", O_RDWR | O_CLOEXEC);
-  explicit PlayingElsewhere(std::int64_t index) {
-    flock mark{};
-    mark.l_type = F_WRLCK;
-    mark.l_whence = SEEK_SET;
-    mark.l_start = playingMarkOffset + index;
-    mark.l_len = 1;
-    EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &mark), 0);
-  }
-  ~PlayingElsewhere() { ::close(fd); }
-};
-
 struct SignInTest : ::testing::Test {
   ScratchDirectory scratch;
   void TearDown() override {
     resetMemberFile();
     memberRecordLimit = maxMemberRecords;
+    fileMountTable = "/proc/self/mountinfo";
   }
   void SetUp() override {
     simStartClean();
@@ -164,7 +154,8 @@ TEST_F(SignInTest, MaintenanceNamesInAnyCase) {
 TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
   writeWholeFile("velox.mem",
                  memberBytes({member("ANN     ", 4, 0, 0, 90), member("BOB     ", 4, 0, 0, 10)}));
-  PlayingElsewhere bob(1);
+  OtherSession elsewhere;
+  ASSERT_TRUE(elsewhere.markPlaying(1));
   // Typed: the line stays under the prompt for the next name.
   EXPECT_EQ(signInWith({{"Your Name?", "bob\r"},
                         {"BOB      : already playing in another session", "ann\r"},
@@ -198,4 +189,69 @@ TEST_F(SignInTest, AFullMemberFileTakesNoNewMemberButLetsMembersPlay) {
   EXPECT_EQ(signInWith({{"velox.mem is full", "x"}}), 1);
   EXPECT_EQ(readWholeFile("velox.mem"), file);
 }
+
+TEST_F(SignInTest, AFailedImportCreatesNothing) {
+  struct Case {
+    const char* what;
+    const char* text;  // velox.tmp, or none
+    std::vector<PromptAnswer> keys;
+    int code;
+  } cases[] = {
+      {"no velox.tmp", nullptr, {{"Can't find: velox.tmp", "x"}}, 1},
+      {"a bad number", "ANN     2001-11-15 x 0 0 0 0 0 0\r\n", {}, 106},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("velox.tmp");
+    if (c.text != nullptr) writeWholeFile("velox.tmp", c.text);
+    SetUp();
+    session.nameArgCount = 1;
+    session.enteredName = "tmp2mem";
+    EXPECT_EQ(signInWith(c.keys), c.code) << c.what;
+    EXPECT_FALSE(std::filesystem::exists("velox.mem")) << c.what;
+  }
+  // A successful import into a folder without members creates velox.mem.
+  writeWholeFile("velox.tmp", "ANN     2001-11-15 1 10 0 10 10 10 0\r\n");
+  SetUp();
+  session.nameArgCount = 1;
+  session.enteredName = "tmp2mem";
+  EXPECT_EQ(signInWith({}), 0);
+  EXPECT_EQ(readWholeFile("velox.mem"), memberBytes({member("ANN     ", 1, 10, 0, 10, 10, 10)}));
+}
+
+TEST_F(SignInTest, AShareWhoseLocksStayOnThisMachineIsToldOnRowTwo) {
+  struct stat folder {};
+  ASSERT_EQ(stat(".", &folder), 0);
+  const std::string device =
+      std::to_string(major(folder.st_dev)) + ":" + std::to_string(minor(folder.st_dev));
+  struct Case {
+    const char* what;
+    std::string table;  // the mount table, or the machine's own
+    std::string row2;
+  } cases[] = {
+      {"sshfs", "85 29 " + device + " / /mnt/class rw - fuse.sshfs host:/srv/class rw\n",
+       "Players on other machines not seen here"},
+      {"NFSv4", "85 29 " + device + " / /mnt/class rw - nfs4 host:/class rw,vers=4.2\n", ""},
+      {"this machine's folder", "", ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    fileMountTable = "/proc/self/mountinfo";
+    if (!c.table.empty()) {
+      writeWholeFile("mounts", c.table);
+      fileMountTable = "mounts";
+    }
+    // Shown with the welcome screen, and again after a No.
+    EXPECT_EQ(
+        signInWith({{"Your Name?", "bob\r"}, {"OK?", "n"}, {"Your Name?", "bob\r"}, {"OK?", "y"}}),
+        -1)
+        << c.what;
+    EXPECT_EQ(simRowText(2).substr(0, c.row2.size() + 1), c.row2 + " ") << c.what;
+    EXPECT_EQ(simRowText(2).find_first_not_of(' '), c.row2.empty() ? std::string::npos : 0)
+        << c.what;
+    if (!c.row2.empty()) {
+      EXPECT_EQ(simAttribute(1, 2), 0x70) << c.what;
+    }
+  }
+}
+
 }  // namespace

@@ -126,8 +126,8 @@ TEST(WaitTiming, ARoundWithBonusTimeHoldsEveryBeepToItsTicks) {
 
   int countdownBeeps = 0;
   for (const Sounding& sounding : soundingsFrom(firstBeep)) {
-    SCOPED_TRACE(testing::Message() << "sound at " << sounding.on / 1e9 << " s, first divisor "
-                                    << sounding.divisors.front());
+    SCOPED_TRACE(testing::Message() << "sound at " << static_cast<double>(sounding.on) / 1e9
+                                    << " s, first divisor " << sounding.divisors.front());
     const std::vector<int> delays = delaysOf(sounding.divisors, sounding.on < clockStarted);
     ASSERT_EQ(delays.size(), sounding.changes.size());
     if (delays.size() == 1 && delays[0] == 1) ++countdownBeeps;

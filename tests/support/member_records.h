@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "members/record.h"
+#include "core/record.h"
 
 // A record with the given counters; created on the day the member tests'
 // clock starts unless told otherwise.

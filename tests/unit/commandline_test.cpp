@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/session.h"
 #include "scenario/harness.h"
-#include "shell/session.h"
 
 namespace {
 struct Outcome {

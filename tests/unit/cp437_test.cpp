@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
-TEST(Cp437, EveryByteButZeroRoundTrips) {
+#include "support/cp437_reference.h"
+
+// Against a table of our own and the C library's converter; every glyph
+// but 00h's blank leads back to its byte.
+TEST(Cp437, EveryGlyphIsCodePage437sAndLeadsBack) {
+  EXPECT_EQ(cp437ToUnicode(0x00), U' ');
   for (int byte = 1; byte < 256; ++byte) {
-    EXPECT_EQ(unicodeToCp437(cp437ToUnicode(static_cast<std::uint8_t>(byte))), byte) << byte;
+    const auto cell = static_cast<std::uint8_t>(byte);
+    ASSERT_NE(referenceGlyph(cell), 0U) << "the C library has no CP437 glyph for " << byte;
+    EXPECT_EQ(cp437ToUnicode(cell), referenceGlyph(cell)) << byte;
+    EXPECT_EQ(unicodeToCp437(referenceGlyph(cell)), byte) << byte;
   }
 }
 

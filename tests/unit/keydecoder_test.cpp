@@ -186,7 +186,9 @@ TEST(KeyDecoder, TheTimeBetweenBytesTellsAnEscFromASequence) {
 TEST(KeyDecoder, CutOffSequenceIsDroppedAndTheNextKeyIsWhole) {
   KeyDecoder decoder;
   std::string keys;
-  for (char byte : std::string("\x1b[1;")) keyDecoderFeed(decoder, byte, 0, keys);
+  for (char byte : std::string_view("\x1b[1;")) {
+    keyDecoderFeed(decoder, static_cast<std::uint8_t>(byte), 0, keys);
+  }
   keyDecoderExpire(decoder, keyDecoderEscDelayMs, keys);
   EXPECT_EQ(keys, "");
   keyDecoderFeed(decoder, 'A', 100, keys);

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "console/clock.h"
+#include "core/real48.h"
+#include "core/session.h"
 #include "members/memberfile.h"
-#include "members/real48.h"
-#include "shell/session.h"
 #include "unit/members_support.h"
 
 namespace {

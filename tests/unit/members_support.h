@@ -4,16 +4,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/textscreen.h"
+#include "core/session.h"
 #include "members/memberfile.h"
 #include "platform/sim/sim.h"
 #include "scenario/harness.h"
-#include "shell/session.h"
 #include "support/member_records.h"
 
 // Each test runs in its own temporary directory, removed afterwards.
@@ -36,6 +40,34 @@ class MemberFilesTest : public ::testing::Test {
   }
   std::optional<ScratchDirectory> scratch;
 };
+
+// The names in the current directory, sorted: what a step left behind.
+inline std::vector<std::string> filesHere() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+using Names = std::vector<std::string>;
+
+// The exit code of `step` run with files limited to `bytes`, which stands
+// for a full disk: a write past it fails with "File too large" (the game
+// ignores SIGXFSZ, as here).
+template <typename Step>
+int exitCodeUnderFileLimit(rlim_t bytes, Step step) {
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int code = simExitCodeOf(step);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+  return code;
+}
 
 // The screen while the program waits for its last key (the orderly end
 // clears it), and Enter as that key.

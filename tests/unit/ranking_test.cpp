@@ -2,6 +2,8 @@
 // whole report file, in both modes.
 #include "members/ranking.h"
 
+#include <array>
+#include <cstddef>
 #include <filesystem>
 
 #include "unit/members_support.h"
@@ -138,7 +140,9 @@ TEST_F(Ranking, EachModeListsOnlyItsOwnMembers) {
     EXPECT_EQ(rank(c.records, c.player, c.gp), 0) << c.report;
     EXPECT_EQ(readWholeFile(c.report), c.reportText);
     EXPECT_FALSE(std::filesystem::exists(c.otherReport)) << c.report;
-    for (int y = 1; y <= 5; ++y) EXPECT_EQ(rowText(y), c.rows[y - 1]) << c.report << " row " << y;
+    for (int y = 1; y <= 5; ++y) {
+      EXPECT_EQ(rowText(y), c.rows[static_cast<std::size_t>(y - 1)]) << c.report << " row " << y;
+    }
     // Title, heading and members in their colours; the player's row stands out.
     EXPECT_EQ(attribute(1, 1), 0x70) << c.report;
     EXPECT_EQ(attribute(1, 2), 0x07) << c.report;
@@ -156,7 +160,7 @@ std::vector<std::string> reportMemberLines(const char* name) {
        start = end + 2) {
     lines.push_back(text.substr(start, end - start));
   }
-  return std::vector<std::string>(lines.begin() + std::min<std::size_t>(4, lines.size()),
+  return std::vector<std::string>(lines.begin() + std::min<std::ptrdiff_t>(4, std::ssize(lines)),
                                   lines.end());
 }
 
@@ -222,7 +226,7 @@ TEST_F(Ranking, NinetyNineMembersAreRanked) {
 
 TEST_F(Ranking, MoreThan99MembersGiveAMessageOnly) {
   // Counts past 16 bits too: they once wrapped to negative.
-  for (std::size_t count : {100, 32768, 65636}) {
+  for (std::size_t count : std::array<std::size_t, 3>{100, 32768, 65636}) {
     startAt({2001, 11, 15, 9, 5, 3});
     std::vector<MemberRecord> records(count, member("SAME    ", 1, 10, 0, 10, 10));
     const std::string bytes = memberBytes(records);

@@ -1,11 +1,11 @@
 // Real48 encoding and the member record's byte layout.
-#include "members/real48.h"
+#include "core/real48.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "members/record.h"
+#include "core/record.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(MemberRecordBytes, ShortAndLongStrings) {
   MemberBytes bytes = encodeMember(record);
   // The bytes after a short string are zeros; a long one keeps its start.
   EXPECT_EQ(bytes[0], 3);
-  for (int i = 4; i <= 8; ++i) EXPECT_EQ(bytes[i], 0) << i;
+  for (std::size_t i = 4; i <= 8; ++i) EXPECT_EQ(bytes[i], 0) << i;
   EXPECT_EQ(decodeMember(bytes).createdOn, "a date far");
 
   // A length byte larger than its field reads only the field's characters.

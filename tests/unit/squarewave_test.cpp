@@ -55,8 +55,8 @@ TEST(SquareWave, Divisor2712Sounds439_96HzOverTenSeconds) {
     if (edge.rising) rising.push_back(edge.clock);
   }
   ASSERT_GT(rising.size(), 4390u);
-  const double hz =
-      (rising.size() - 1) * static_cast<double>(timerClockHz) / (rising.back() - rising.front());
+  const double hz = static_cast<double>(rising.size() - 1) * static_cast<double>(timerClockHz) /
+                    (rising.back() - rising.front());
   EXPECT_NEAR(hz, 439.96, 0.005);
   EXPECT_NEAR(hz, 1193182.0 / 2712, 1e-6);
 }
@@ -75,7 +75,7 @@ TEST(SquareWave, NewDivisorTakesOverAtTheNextHalfCycle) {
   std::vector<double> expected;
   double clock = 0;
   for (int half = 0; half < 19; ++half) expected.push_back(clock += 1356);
-  for (int half = 19; clock < samples.size() * 1193182.0 / rate; ++half) {
+  for (int half = 19; clock < static_cast<double>(samples.size()) * 1193182.0 / rate; ++half) {
     expected.push_back(clock += half % 2 == 1 ? 678 : 679);
   }
   expected.pop_back();
@@ -115,10 +115,10 @@ TEST(SquareWave, GateTogglesRampTheLevelWithoutAStep) {
     samples.insert(samples.end(), part.begin(), part.end());
   };
   // On and off in full, then toggled while half-way up and half-way down.
-  const int toggles[] = {10, 200, 400, 420, 450, 470, 480, 490, 491};
+  const std::size_t toggles[] = {10, 200, 400, 420, 450, 470, 480, 490, 491};
   bool gate = false;
   std::size_t at = 0;
-  for (const int toggle : toggles) {
+  for (const std::size_t toggle : toggles) {
     renderFor(toggle - at);
     at = toggle;
     squareWaveSetGate(wave, gate = !gate);
@@ -127,9 +127,10 @@ TEST(SquareWave, GateTogglesRampTheLevelWithoutAStep) {
 
   EXPECT_LE(largestStep(samples, 0, samples.size()), amplitude / ramp + 1);
   EXPECT_EQ(samples[9], 0);
-  EXPECT_NEAR(samples[10 + ramp], amplitude, 1);   // full level after the ramp
-  EXPECT_EQ(samples[200 + ramp], 0);               // silent after the ramp down
-  EXPECT_NEAR(samples[491 + ramp], amplitude, 1);  // open since the last toggle
+  const auto rampEnd = static_cast<std::size_t>(ramp);
+  EXPECT_NEAR(samples[10 + rampEnd], amplitude, 1);   // full level after the ramp
+  EXPECT_EQ(samples[200 + rampEnd], 0);               // silent after the ramp down
+  EXPECT_NEAR(samples[491 + rampEnd], amplitude, 1);  // open since the last toggle
 }
 
 TEST(SquareWave, ToneFadesOutWithinTheRampWhenGateClosesOrARestFollows) {
@@ -142,8 +143,9 @@ TEST(SquareWave, ToneFadesOutWithinTheRampWhenGateClosesOrARestFollows) {
     std::vector<std::int16_t> tail(400);
     renderSquareWave(wave, tail);
     for (std::size_t i = 0; i < tail.size(); ++i) {
-      const double envelope =
-          amplitude * std::max<double>(0, wave.rampSamples - 1 - i) / wave.rampSamples;
+      const double envelope = amplitude *
+                              std::max(0.0, wave.rampSamples - 1.0 - static_cast<double>(i)) /
+                              wave.rampSamples;
       EXPECT_LE(std::abs(tail[i]), envelope + 1) << "sample " << i << ", rest " << restFollows;
     }
   }

@@ -1,9 +1,10 @@
 // Rank titles, title score, score and time colour classes, bonus time: the
 // bounds of every table row and the ends of the 16-bit range.
-#include "round/titles.h"
+#include "core/titles.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -29,7 +30,7 @@ TEST(Titles, GrandPrixTitleScoreIsASixthTruncatedTowardZero) {
   const std::vector<std::pair<std::int16_t, std::int16_t>> gp{
       {1800, 300}, {1799, 299}, {-7, -1}, {-5, 0}, {-6, -1}, {32767, 5461}, {-32768, -5461}};
   for (const auto& [score, expected] : gp) EXPECT_EQ(titleScore(score, true), expected) << score;
-  for (std::int16_t score : {-32768, -7, 0, 1799, 32767})
+  for (std::int16_t score : std::array<std::int16_t, 5>{-32768, -7, 0, 1799, 32767})
     EXPECT_EQ(titleScore(score, false), score);
 }
 

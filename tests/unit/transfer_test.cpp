@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "members/real48.h"
+#include "core/real48.h"
 #include "unit/members_support.h"
 
 namespace {
@@ -132,21 +132,22 @@ TEST_F(Transfer, ExportOfAnEmptyFile) {
   EXPECT_EQ(readWholeFile(transferFileName), "");
 }
 
-TEST_F(Transfer, ExportStopsAtAPartialRecord) {
+TEST_F(Transfer, ExportStopsAtAPartialRecordAndKeepsTheOldExport) {
   writeWholeFile(memberFileName, memberBytes({guest}) + "x");
+  writeWholeFile(transferFileName, "the last export");
   openMemberFile();
   EXPECT_EQ(simExitCodeOf(exportMembers), 100);
-  EXPECT_EQ(readWholeFile(transferFileName), guestLine);
+  EXPECT_EQ(readWholeFile(transferFileName), "the last export");
+  EXPECT_EQ(filesHere(), (Names{memberFileName, transferFileName}));
 }
 
 TEST_F(Transfer, ImportRebuildsTheMemberFile) {
   writeWholeFile(memberFileName, memberBytes({member("OLD     ", 1)}));
   writeWholeFile(transferFileName, guestLine + "bob     2001-11-16 1 10 1 9 9 9 0\r\n\x1A");
-  openMemberFile();
   EXPECT_EQ(simExitCodeOf(importMembers), 0);
   EXPECT_EQ(readWholeFile(memberFileName),
             memberBytes({guest, member("bob     ", 1, 10, 1, 9, 9, 9, 0, "2001-11-16")}));
-  EXPECT_FALSE(std::filesystem::exists(newMemberFileName));
+  EXPECT_EQ(filesHere(), (Names{memberFileName, transferFileName}));
   EXPECT_EQ(memberFile.handle, -1);
 }
 
@@ -158,7 +159,6 @@ TEST_F(Transfer, ExportThenImportKeepsTheRecords) {
   writeWholeFile(memberFileName, original);
   openMemberFile();
   ASSERT_EQ(simExitCodeOf(exportMembers), 0);
-  openMemberFile();
   ASSERT_EQ(simExitCodeOf(importMembers), 0);
   std::vector<MemberRecord> back;
   ASSERT_EQ(loadMembers(back, 99), 3);
@@ -182,10 +182,9 @@ TEST_F(Transfer, AFailedImportLeavesTheMemberFileAsItWas) {
   for (const Case& c : cases) {
     writeWholeFile(memberFileName, original);
     writeWholeFile(transferFileName, c.tmp);
-    openMemberFile();
     EXPECT_EQ(simExitCodeOf(importMembers), c.code) << c.what;
     EXPECT_EQ(readWholeFile(memberFileName), original) << c.what;
-    EXPECT_FALSE(std::filesystem::exists(newMemberFileName)) << c.what;
+    EXPECT_EQ(filesHere(), (Names{memberFileName, transferFileName})) << c.what;
   }
 }
 

@@ -47,7 +47,8 @@ std::vector<int> ticksOfTune(std::string_view tune) {
   int divisor = 1;
   for (std::size_t i = 0; i + 1 < tune.size(); i += 2) {
     divisor = noteDivisor(tune[i]).value_or(divisor);
-    sounds.insert(sounds.end(), std::max(0, tune[i + 1] - '0'), divisor > 1 ? divisor : 0);
+    const auto ticks = static_cast<std::size_t>(std::max(0, tune[i + 1] - '0'));
+    sounds.insert(sounds.end(), ticks, divisor > 1 ? divisor : 0);
   }
   return sounds;
 }

@@ -37,6 +37,7 @@ struct Simulation {
   int lastTicks = -1;
   int lastSecond = -1;
   bool breakCaught = false;  // SIGTERM, SIGINT or SIGHUP, as the terminal catches them
+  int signalHolds = 0;       // a locked file step is under way: the break waits
 };
 Simulation sim;
 
@@ -102,7 +103,7 @@ std::int64_t sameDay(std::int64_t nanos) {
 
 // The clock now, and whether the part of it the caller looks at changed
 // since that part was last read.
-ClockReading readClock(int kind, bool& foundNew) {
+ClockReading readClock(unsigned kind, bool& foundNew) {
   const ClockReading r = reading();
   foundNew = false;
   if (kind == idleTicks) {
@@ -159,11 +160,10 @@ void keyboardFlush() {
   sim.keys.clear();
 }
 
-ClockReading clockRead(int idleKind) {
+ClockReading clockRead(unsigned idleKind) {
   processPollSignals();
   advance(readCost);
-  return idleRead(static_cast<unsigned>(idleKind),
-                  [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
+  return idleRead(idleKind, [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
 }
 
 void idleWait(unsigned kindsRead) {
@@ -181,7 +181,14 @@ void idleWait(unsigned kindsRead) {
 
 void processStart() {}
 void processPollSignals() {
-  if (sim.breakCaught) throw SimExit{processBreakCode};
+  if (sim.breakCaught && sim.signalHolds == 0) throw SimExit{processBreakCode};
+}
+void processHoldSignals() {
+  ++sim.signalHolds;
+}
+void processReleaseSignals() {
+  if (sim.signalHolds > 0) --sim.signalHolds;
+  processPollSignals();
 }
 void processExit(int code) {
   throw SimExit{code};

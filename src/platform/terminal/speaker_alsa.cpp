@@ -168,7 +168,9 @@ void renderPeriod(SquareWave& wave, std::span<std::int16_t> samples, std::int64_
     const bool eventWaiting = tail != alsaSpeaker.ringHead.load(std::memory_order_acquire);
     const StampedEvent* event = eventWaiting ? &alsaSpeaker.ring[tail % ringSize] : nullptr;
     if (event != nullptr) until = std::clamp(event->frame - firstFrame, done, end);
-    renderSquareWave(wave, samples.subspan(done, until - done));
+    // 0 <= done <= until <= end, the span's size.
+    renderSquareWave(wave, samples.subspan(static_cast<std::size_t>(done),
+                                           static_cast<std::size_t>(until - done)));
     done = until;
     if (event != nullptr && event->frame - firstFrame < end) {
       applyEvent(wave, *event);
@@ -182,8 +184,9 @@ bool writePeriod(const std::vector<std::int16_t>& interleaved, snd_pcm_uframes_t
   const auto frames = static_cast<snd_pcm_sframes_t>(periodFrames);
   snd_pcm_sframes_t done = 0;
   while (done < frames && !alsaSpeaker.stopRequested.load(std::memory_order_relaxed)) {
-    const snd_pcm_sframes_t written = snd_pcm_writei(
-        alsaSpeaker.pcm, interleaved.data() + done * alsaSpeaker.channels, frames - done);
+    const snd_pcm_sframes_t written =
+        snd_pcm_writei(alsaSpeaker.pcm, interleaved.data() + done * alsaSpeaker.channels,
+                       static_cast<snd_pcm_uframes_t>(frames - done));
     if (written == -EAGAIN) {
       snd_pcm_wait(alsaSpeaker.pcm, waitTimeoutMs);
     } else if (written < 0) {

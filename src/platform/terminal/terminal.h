@@ -4,7 +4,7 @@
 // The screen (terminal_video.cpp) owns the terminal while mode 7 is set; the
 // keyboard (terminal_keyboard.cpp) reads standard input through the decoder;
 // the signals (terminal_process.cpp) only set flags and wake the idle wait
-// (terminal_clock.cpp) through a pipe, and every keyboard and clock read acts
+// (idleWait in terminal_clock.cpp) through a pipe, and every keyboard and clock read acts
 // on them.
 #pragma once
 
@@ -15,8 +15,9 @@
 #include <string_view>
 
 // terminal_video.cpp
-// Writes all of the bytes to standard output (the terminal).
-void terminalWriteAll(std::string_view bytes);
+// Writes all of the bytes to standard output (the terminal), waiting while
+// it takes no more; false when it took not all of them.
+bool terminalWriteAll(std::string_view bytes);
 // Sends the cells that changed since they were last sent (and the cursor),
 // or the whole screen again if the terminal was resized; nothing when
 // nothing changed.
@@ -49,16 +50,30 @@ bool terminalStopAllowed();
 // continued.
 void terminalStopProcess();
 // What a fatal signal or an uncaught exception sends to give the terminal
-// back, and the modes it sets: prepared when the terminal is taken, since
-// the handler may do nothing but write them. Armed from then until the
-// terminal is given back.
+// back (giveBackNow in terminal_process.cpp), and the modes it sets: prepared
+// at the end of takeTerminal, once the keyboard mode is set, and again
+// whenever they change, since the handler may do nothing but write them.
+// Armed from then until leaveTerminal gives the terminal back. Before that,
+// while terminalKeyboardModeOn waits for the terminal's answers, nothing is
+// armed: a fatal signal then leaves the terminal as the game had set it.
 void terminalPrepareGiveBack(std::string_view bytes, const termios& found);
 void terminalDisarmGiveBack();
+// Holds back every signal but the faults of the program's own (which cannot
+// wait), from the first call until the matching last release: a change to
+// the terminal and the give-back that undoes it are prepared together, and
+// a locked step of a file ends before a signal is acted on. Nested calls
+// count. Releasing delivers what came meanwhile (its handler only notes it).
+void terminalBlockSignals();
+void terminalUnblockSignals();
 
 // terminal_keyboard.cpp
-// Turns on the unambiguous keyboard mode the terminal has, asking it which
-// the first time (a short wait for the answers). Called right after the
-// alternate screen is entered: a terminal keeps one mode for each screen.
+// Asks the terminal which unambiguous keyboard mode it has, the first time
+// only (a short wait for the answers, which a signal does not cut short).
+// Called right after the alternate screen is entered: a terminal keeps one
+// mode for each screen.
+void terminalKeyboardAsk();
+// Turns on the mode found (nothing when none was); called whenever the
+// screen is taken, after terminalKeyboardAsk.
 void terminalKeyboardModeOn();
 // The bytes that give the keyboard mode back as found (empty when none was
 // turned on); sent before the alternate screen is left.
@@ -70,7 +85,7 @@ bool terminalKeysReady();
 std::int64_t terminalKeyDeadlineMs();
 std::int64_t terminalMonotonicMs();
 
-// speaker_alsa.cpp
+// speaker_alsa.cpp (speaker_silent.cpp where the build has no ALSA)
 // Returns once the audio device has been opened (or has failed to open), or
 // after half a second: the terminal's standard error is given back only
 // when the audio library can no longer print anything of its opening.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "platform/clock_service.h"
 #include "platform/idle.h"
@@ -47,7 +48,7 @@ WallTime readWallTime() {
 }
 
 // One reading, and whether it found something new for the kind of read.
-ClockReading readClock(int idleKind, bool& foundNew) {
+ClockReading readClock(unsigned idleKind, bool& foundNew) {
   processPollSignals();
   terminalPresent();
   WallTime time = readWallTime();
@@ -73,9 +74,8 @@ ClockReading readClock(int idleKind, bool& foundNew) {
 }  // namespace
 
 // After a sleep, the reading that ended it is returned at once.
-ClockReading clockRead(int idleKind) {
-  return idleRead(static_cast<unsigned>(idleKind),
-                  [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
+ClockReading clockRead(unsigned idleKind) {
+  return idleRead(idleKind, [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
 }
 
 void idleWait(unsigned kindsRead) {
@@ -103,11 +103,23 @@ void idleWait(unsigned kindsRead) {
   // Standard input only when the loop reads keys: a key typed during a wait
   // for the clock alone would otherwise wake it again and again.
   pollfd sources[2] = {{terminalWakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  const nfds_t count = forKeys ? 2 : 1;
+  // The signal pipe wakes the wait, so no signal mask is needed: ppoll only
+  // for its finer timeout. poll counts whole milliseconds, rounded up so the
+  // wait never ends before the boundary it waits for.
+#if VELOX_HAVE_PPOLL
   timespec timeout{static_cast<time_t>(waitMicroseconds / microsecondsPerSecond),
                    static_cast<long>(waitMicroseconds % microsecondsPerSecond) * 1000};
+  int ready = ppoll(sources, count, waitMicroseconds < 0 ? nullptr : &timeout, nullptr);
+#else
+  constexpr std::int64_t longestPoll = std::numeric_limits<int>::max();
+  int ready = poll(sources, count,
+                   waitMicroseconds < 0
+                       ? -1
+                       : static_cast<int>(std::min((waitMicroseconds + 999) / 1000, longestPoll)));
+#endif
   // The pipe is emptied only when a signal came (it was written to, or the
   // wait was interrupted): the common wake-up, a timeout or a key, reads
   // nothing more.
-  int ready = ppoll(sources, forKeys ? 2 : 1, waitMicroseconds < 0 ? nullptr : &timeout, nullptr);
   if (ready < 0 || (ready > 0 && sources[0].revents != 0)) terminalDrainWake();
 }

@@ -10,41 +10,51 @@
 // whether it can report keys unambiguously: the keyboard enhancement
 // protocol (CSI ? u) and xterm's modifyOtherKeys (CSI ? 4 m), followed by a
 // primary device attributes request (CSI c), which every terminal answers:
-// a terminal whose attributes come first has neither. The mode found is
-// turned on while the game owns the terminal and off again whenever it is
-// given back; a terminal with neither is read as before, where a lone Esc is
-// told from an Alt key only by the delay.
+// a terminal whose attributes come first has neither. The answers are taken
+// out of the input by the reply reader (platform/replyreader.h), then and
+// for the rest of the run, so one that comes late or in pieces never turns
+// into keys. The mode found is turned on while the game owns the terminal
+// and off again whenever it is given back; a terminal with neither is read
+// as before, where a lone Esc is told from an Alt key only by the delay.
+//
+// Keys typed during the wait for the answers are decoded once the mode is
+// settled and queued at the first read, so a Ctrl-Z among them suspends a
+// game whose terminal is wholly taken, and the mode is pushed once.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/idle.h"
 #include "platform/keyboard_service.h"
 #include "platform/keydecoder.h"
 #include "platform/process.h"
+#include "platform/replyreader.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
-
-using namespace std::string_view_literals;
 
 constexpr char ctrlZ = 26;
 constexpr std::int64_t queryTimeoutMs = 300;
 constexpr std::string_view keyboardQueries = "\x1b[?u\x1b[?4m\x1b[c";
 
 constexpr std::string_view enhancedOn = "\x1b[>1u";  // disambiguate: Esc, Alt and Ctrl keys
+constexpr std::string_view enhancedOff = "\x1b[<u";
 constexpr std::string_view otherKeysOn = "\x1b[>4;2m";
 
 struct TerminalKeyboard {
   KeyDecoder decoder;
+  ReplyReader replies;
   bool asked = false;
   // The bytes that turn the mode found on, and back to as found; empty for none.
   std::string modeOn, modeOff;
-  std::string ready;  // key bytes decoded and not yet read
+  std::string typedAhead;  // keys typed during the wait, queued at the first read
+  std::string ready;       // key bytes decoded and not yet read
 };
 TerminalKeyboard keyboard;
 
@@ -61,23 +71,57 @@ void queueKeys(const std::string& keys) {
   }
 }
 
+// The bytes read at `now` with the answers taken out, into typed; what was
+// held before them is seen to first.
+void takeReplies(std::string_view bytes, std::int64_t now, std::string& typed) {
+  replyReaderExpire(keyboard.replies, now, typed);
+  for (char byte : bytes) {
+    replyReaderFeed(keyboard.replies, static_cast<std::uint8_t>(byte), now, typed);
+  }
+  replyReaderExpire(keyboard.replies, now, typed);
+}
+
+// The bytes read at `now`, the answers among them taken out, decoded.
+void decodeBytes(std::string_view bytes, std::int64_t now, std::string& keys) {
+  std::string typed;
+  takeReplies(bytes, now, typed);
+  for (char byte : typed)
+    keyDecoderFeed(keyboard.decoder, static_cast<std::uint8_t>(byte), now, keys);
+}
+
+// Reads what the terminal has sent into `bytes`, waiting at most waitMs for
+// it (0: not at all); false when nothing more came within it. An
+// interrupted wait is no end: true with nothing read. At the end of input
+// (the terminal closed or hung up) `endOfInput` is set.
+bool readInput(int waitMs, std::string& bytes, bool& endOfInput) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  const int ready = poll(&input, 1, waitMs);
+  if (ready < 0) return errno == EINTR;
+  if (ready == 0) return false;
+  char chunk[256];
+  const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (got <= 0) {
+    endOfInput = true;
+    return false;
+  }
+  bytes.append(chunk, static_cast<std::size_t>(got));
+  return true;
+}
+
 // Decodes whatever the terminal has sent so far, without waiting.
 void readTerminal(std::int64_t now, std::string& keys) {
-  for (;;) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0) return;
-    unsigned char bytes[256];
-    ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (got <= 0) processBreak();
-    for (ssize_t i = 0; i < got; ++i) keyDecoderFeed(keyboard.decoder, bytes[i], now, keys);
-    if (got < static_cast<ssize_t>(sizeof bytes)) return;
+  std::string bytes;
+  bool endOfInput = false;
+  while (readInput(0, bytes, endOfInput)) {
   }
+  decodeBytes(bytes, now, keys);
+  if (endOfInput) processBreak();
 }
 
 // Takes the keys the terminal has sent, and an Esc whose time is up.
 void takeInput() {
-  std::string keys;
+  std::string keys = std::exchange(keyboard.typedAhead, {});
   std::int64_t now = terminalMonotonicMs();
   keyDecoderExpire(keyboard.decoder, now, keys);
   readTerminal(now, keys);
@@ -95,73 +139,41 @@ int takeKey() {
   return key;
 }
 
-// A reply to one of the queries (Esc [ ? or Esc [ >, digits and semicolons,
-// a final byte) at the front of the bytes: its length and final byte; 0 when
-// they do not begin one, npos when they end before its final byte.
-std::size_t replyLength(std::string_view bytes, char& final) {
-  std::string_view start = bytes.substr(0, 3);
-  if (!"\x1b[?"sv.starts_with(start) && !"\x1b[>"sv.starts_with(start)) return 0;
-  for (std::size_t i = 3; i < bytes.size(); ++i) {
-    if ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';') continue;
-    final = bytes[i];
-    return i + 1;
+// The mode the answers found; the enhancement protocol wins over
+// modifyOtherKeys, which is given back at the level found.
+void settleKeyboardMode() {
+  const ReplyReader& replies = keyboard.replies;
+  if (replies.enhancedKeyboard) {
+    keyboard.modeOn = enhancedOn;
+    keyboard.modeOff = enhancedOff;
+  } else if (!replies.otherKeysLevel.empty()) {
+    keyboard.modeOn = otherKeysOn;
+    keyboard.modeOff = "\x1b[>4;" + replies.otherKeysLevel + "m";
   }
-  return std::string_view::npos;
+  keyboard.decoder.unambiguous = !keyboard.modeOn.empty();
 }
 
-// Takes the replies out of what the terminal sent, and what else came (keys
-// typed ahead) into `typed`; a reply cut off at the end stays for the rest
-// to come. True once the device attributes have come.
-bool takeReplies(std::string& bytes, std::string& typed) {
-  bool attributesCame = false;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    char final = 0;
-    std::size_t length = replyLength(std::string_view(bytes).substr(at), final);
-    if (length == std::string_view::npos) break;
-    if (length == 0) {
-      typed.push_back(bytes[at++]);
-      continue;
-    }
-    std::string_view reply = std::string_view(bytes).substr(at, length);
-    if (final == 'u' && reply[2] == '?' && !attributesCame) {
-      keyboard.modeOn = enhancedOn;
-      keyboard.modeOff = "\x1b[<u";
-    } else if (final == 'm' && reply.starts_with("\x1b[>4;") && !attributesCame &&
-               keyboard.modeOn != enhancedOn) {
-      keyboard.modeOn = otherKeysOn;
-      keyboard.modeOff = "\x1b[>4;" + std::string(reply.substr(5, length - 6)) + "m";
-    } else if (final == 'c' && reply[2] == '?') {
-      attributesCame = true;
-    }
-    at += length;
-  }
-  bytes.erase(0, at);
-  return attributesCame;
-}
-
-// Sends the queries and waits a short while for the answers.
+// Sends the queries and waits until the device attributes have come, or
+// for queryTimeoutMs. A signal (a resize, a stop) does not end the wait: it
+// is acted on at the next read. The keys typed meanwhile are decoded in the
+// mode found and kept for the first read.
 void askForKeyboardMode() {
   terminalWriteAll(keyboardQueries);
+  const std::int64_t asked = terminalMonotonicMs();
+  replyReaderExpect(keyboard.replies, asked);
   std::string bytes, typed;
-  const std::int64_t deadline = terminalMonotonicMs() + queryTimeoutMs;
-  for (bool answered = false; !answered;) {
-    const std::int64_t left = deadline - terminalMonotonicMs();
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (left <= 0 || poll(&input, 1, static_cast<int>(left)) <= 0) break;
-    char chunk[256];
-    ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-    if (got <= 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-    answered = takeReplies(bytes, typed);
+  bool endOfInput = false;
+  for (std::int64_t left = queryTimeoutMs; left > 0 && !keyboard.replies.attributesCame;
+       left = asked + queryTimeoutMs - terminalMonotonicMs()) {
+    if (!readInput(static_cast<int>(left), bytes, endOfInput)) break;
+    takeReplies(bytes, terminalMonotonicMs(), typed);
+    bytes.clear();
   }
-  typed += bytes;
-  std::string keys;
-  keyboard.decoder.unambiguous = !keyboard.modeOn.empty();
+  settleKeyboardMode();
+  const std::int64_t now = terminalMonotonicMs();
   for (char byte : typed) {
-    keyDecoderFeed(keyboard.decoder, static_cast<std::uint8_t>(byte), terminalMonotonicMs(), keys);
+    keyDecoderFeed(keyboard.decoder, static_cast<std::uint8_t>(byte), now, keyboard.typedAhead);
   }
-  queueKeys(keys);
 }
 
 }  // namespace
@@ -182,11 +194,13 @@ void keyboardFlush() {
   keyboard.ready.clear();
 }
 
+void terminalKeyboardAsk() {
+  if (keyboard.asked) return;
+  keyboard.asked = true;
+  askForKeyboardMode();
+}
+
 void terminalKeyboardModeOn() {
-  if (!keyboard.asked) {
-    keyboard.asked = true;
-    askForKeyboardMode();
-  }
   terminalWriteAll(keyboard.modeOn);
 }
 
@@ -199,7 +213,9 @@ bool terminalKeysReady() {
 }
 
 std::int64_t terminalKeyDeadlineMs() {
-  return keyDecoderDeadline(keyboard.decoder);
+  const std::int64_t decoder = keyDecoderDeadline(keyboard.decoder);
+  const std::int64_t replies = replyReaderDeadline(keyboard.replies);
+  return decoder < 0 || replies < 0 ? std::max(decoder, replies) : std::min(decoder, replies);
 }
 
 std::int64_t terminalMonotonicMs() {

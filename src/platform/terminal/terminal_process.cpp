@@ -2,17 +2,24 @@
 // program must survive.
 //
 // Handlers only set a flag and write a byte to a pipe, which wakes the idle
-// wait at once; the next keyboard or clock read acts on the flag, outside the
+// wait (idleWait) at once; the next keyboard or clock read acts on the flag, outside the
 // handler. SIGINT, SIGTERM and SIGHUP end the program with 255 after the
 // terminal is restored. A signal that was ignored when the program started
 // (nohup, a background job) stays ignored.
 //
 // Every other signal that ends a process, and an uncaught exception, cannot
-// wait for a read: the program may be stuck or broken. Its handler gives the
-// terminal back at once with what was prepared when the terminal was taken
-// (the give-back bytes and the modes as found, written with async-signal-safe
-// calls only), then ends the process as that signal would have.
+// wait for a read: the program may be stuck or broken. Its handler
+// (endAsTheSignalWould, giveBackNow) gives the terminal back at once with
+// what terminalPrepareGiveBack was given before the first change to the
+// terminal (the give-back bytes and the modes as found, written with
+// async-signal-safe calls only), then ends the process as that signal would
+// have.
+//
+// A hold (terminalBlockSignals, and processHoldSignals for a locked file
+// step) blocks every signal but the faults while it lasts; the audio thread
+// blocks them all, so a signal sent to the process waits for the release.
 #include <fcntl.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,7 +51,11 @@ TerminalSignals signals;
 // terminal back first. SIGKILL and SIGSTOP cannot be caught.
 constexpr int fatalSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
                                 SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGXCPU,
-                                SIGXFSZ, SIGSYS,  SIGPROF, SIGVTALRM, SIGPWR};
+                                SIGXFSZ, SIGSYS,  SIGPROF, SIGVTALRM,
+#ifdef SIGPWR  // Linux's alone
+                                SIGPWR
+#endif
+};
 
 struct GiveBack {
   char bytes[512];
@@ -53,6 +64,17 @@ struct GiveBack {
   volatile std::sig_atomic_t armed = 0;  // the game owns the terminal
 };
 GiveBack giveBack;
+
+// The signals held back (terminalBlockSignals), and the mask found.
+struct SignalHold {
+  int depth = 0;
+  sigset_t found{};
+};
+SignalHold hold;
+
+// The faults of the program's own: blocked, they would end it without the
+// give-back.
+constexpr int faultSignals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 // A stack overflow leaves no stack for the handler: it runs on this one.
 alignas(16) char handlerStack[64 * 1024];
 
@@ -123,10 +145,27 @@ void catchSignal(int number) {
   setHandler(number, noteSignal, SA_RESTART);
 }
 
+// Both ends never block and are not passed on to programs started later.
+bool openWakePipe(int (&ends)[2]) {
+#if VELOX_HAVE_PIPE2
+  return pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0;
+#else
+  if (pipe(ends) != 0) return false;
+  for (int end : ends) {
+    if (fcntl(end, F_SETFL, O_NONBLOCK) != 0 || fcntl(end, F_SETFD, FD_CLOEXEC) != 0) {
+      close(ends[0]);
+      close(ends[1]);
+      return false;
+    }
+  }
+  return true;
+#endif
+}
+
 }  // namespace
 
 void processStart() {
-  if (signals.wakePipe[0] < 0 && pipe2(signals.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+  if (signals.wakePipe[0] < 0 && !openWakePipe(signals.wakePipe)) {
     signals.wakePipe[0] = signals.wakePipe[1] = -1;
   }
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
@@ -138,6 +177,7 @@ void processStart() {
   stack.ss_sp = handlerStack;
   stack.ss_size = sizeof handlerStack;
   sigaltstack(&stack, nullptr);
+  setHandler(SIGXFSZ, SIG_IGN, 0);  // a write past the file size limit fails (EFBIG) instead
   for (int number : fatalSignals) {
     if (!isIgnored(number)) setHandler(number, endAsTheSignalWould, SA_ONSTACK);
   }
@@ -156,6 +196,28 @@ void terminalDisarmGiveBack() {
   giveBack.armed = 0;
 }
 
+void terminalBlockSignals() {
+  if (hold.depth++ > 0) return;
+  sigset_t held;
+  sigfillset(&held);
+  for (int number : faultSignals) sigdelset(&held, number);
+  pthread_sigmask(SIG_BLOCK, &held, &hold.found);
+}
+
+void terminalUnblockSignals() {
+  if (hold.depth == 0 || --hold.depth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &hold.found, nullptr);
+}
+
+void processHoldSignals() {
+  terminalBlockSignals();
+}
+
+void processReleaseSignals() {
+  terminalUnblockSignals();
+  processPollSignals();
+}
+
 void processExit(int code) {
   processExitWithMessage(code, {});
 }
@@ -172,6 +234,7 @@ void processBreak() {
 }
 
 void processPollSignals() {
+  if (hold.depth > 0) return;  // acted on at the release
   if (signals.breakRequested) processBreak();
   if (signals.continued) {
     signals.continued = 0;

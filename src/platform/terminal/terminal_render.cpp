@@ -83,7 +83,8 @@ Glyph glyphOf(const TerminalCapabilities& terminal, CellLook look) {
     return glyph;
   }
   char vt100 = cp437LineDrawing(byte);
-  char drawn = terminal.lineDrawingOn.empty() ? 0 : terminal.lineDrawing[vt100];
+  char drawn =
+      terminal.lineDrawingOn.empty() ? 0 : terminal.lineDrawing[static_cast<unsigned char>(vt100)];
   glyph.lineDrawing = drawn != 0;
   glyph.text = drawn != 0 ? drawn : cp437AsciiStandIn(byte);
   return glyph;
@@ -119,7 +120,7 @@ void setAttributes(std::string& out, Pen& pen, const TerminalCapabilities& termi
 void moveTo(std::string& out, Pen& pen, const TerminalCapabilities& terminal, int row, int column) {
   if (pen.row == row && pen.column == column) return;
   if (!terminal.moveInAttributes) setAttributes(out, pen, terminal, 0);
-  out += terminal.cellAddresses[row * videoColumns + column];
+  out += terminal.cellAddresses[videoCell(row, column)];
   pen.row = row;
   pen.column = column;
 }
@@ -139,8 +140,7 @@ void drawCell(std::string& out, Pen& pen, const TerminalCapabilities& terminal, 
 using Looks = std::array<CellLook, videoRows * videoColumns>;
 
 void lookAll(Looks& looks, const TerminalCapabilities& terminal, const std::uint8_t* cells) {
-  for (int at = 0; at < videoRows * videoColumns; ++at)
-    looks[at] = lookOf(terminal, cells + at * 2);
+  for (std::size_t at = 0; at < looks.size(); ++at) looks[at] = lookOf(terminal, cells + at * 2);
 }
 
 // Blanking the rest of a row with one control string pays where all of it is
@@ -162,7 +162,7 @@ bool clearingScreenPays(const Looks& shown, const Looks& wanted, int rows, int c
   int changing = 0, showing = 0;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      int at = row * videoColumns + column;
+      const std::size_t at = videoCell(row, column);
       changing += shown[at] != wanted[at];
       showing += wanted[at] != blankLook;
     }
@@ -209,11 +209,12 @@ ScreenImage shownAs(ScreenImage image, TerminalSize size) {
   return image;
 }
 
-std::string renderFrame(const TerminalCapabilities& terminal, const ScreenImage& shown,
-                        const ScreenImage& wantedImage, TerminalSize size) {
+std::string renderFrame(const TerminalCapabilities& terminal, const ShownImage& shownImage,
+                        const WantedImage& wantedImage, TerminalSize size) {
   const int rows = std::min(size.rows, videoRows);
   const int columns = std::min(size.columns, videoColumns);
-  const ScreenImage wanted = shownAs(wantedImage, size);
+  const ScreenImage& shown = shownImage.image;
+  const ScreenImage wanted = shownAs(wantedImage.image, size);
   bool cellsSame = std::memcmp(shown.cells, wanted.cells, videoBytes) == 0;
   if (cellsSame && sameCursor(shown, wanted)) return {};
 
@@ -232,7 +233,7 @@ std::string renderFrame(const TerminalCapabilities& terminal, const ScreenImage&
       pen.row = pen.column = 0;
     }
     for (int row = 0; row < rows; ++row) {
-      drawRow(out, pen, terminal, &shownLooks[row * videoColumns], &wantedLooks[row * videoColumns],
+      drawRow(out, pen, terminal, &shownLooks[videoCell(row, 0)], &wantedLooks[videoCell(row, 0)],
               row, columns, size);
     }
     setAttributes(out, pen, terminal, 0);
@@ -254,7 +255,8 @@ std::string renderWhole(const TerminalCapabilities& terminal, const ScreenImage&
   }();
   std::string out = terminal.hideCursor + terminal.normal + terminal.clearScreen;
   if (!terminal.utf8) out += terminal.lineDrawingOff;
-  return out + renderFrame(terminal, ScreenImage{blank.data()}, wanted, size);
+  return out +
+         renderFrame(terminal, ShownImage{ScreenImage{blank.data()}}, WantedImage{wanted}, size);
 }
 
 std::string renderTake(const TerminalCapabilities& terminal) {
@@ -267,7 +269,7 @@ std::string renderGiveBack(const TerminalCapabilities& terminal, TerminalSize si
   std::string out = terminal.normal;
   if (!terminal.utf8) out += terminal.lineDrawingOff;
   int bottomRow = std::clamp(size.rows, 1, videoRows) - 1;
-  out += terminal.cellAddresses[bottomRow * videoColumns];
+  out += terminal.cellAddresses[videoCell(bottomRow, 0)];
   out += terminal.showCursor;
   out += terminal.leaveScreen;
   out += terminal.carriageReturn;

@@ -57,13 +57,24 @@ struct TerminalSize {
   int rows = 0, columns = 0;
 };
 
+// The two images of a frame have a type each, named at the call, so a call
+// that gives them in the wrong order does not compile.
+struct ShownImage {
+  explicit ShownImage(const ScreenImage& shown) : image(shown) {}
+  ScreenImage image;
+};
+struct WantedImage {
+  explicit WantedImage(const ScreenImage& wanted) : image(wanted) {}
+  ScreenImage image;
+};
+
 // The image as a terminal of that size shows it: a cursor outside the cells
 // it covers is hidden.
 ScreenImage shownAs(ScreenImage image, TerminalSize size);
 // The bytes that turn what is shown into what is wanted; empty when they
 // look the same.
-std::string renderFrame(const TerminalCapabilities& terminal, const ScreenImage& shown,
-                        const ScreenImage& wanted, TerminalSize size);
+std::string renderFrame(const TerminalCapabilities& terminal, const ShownImage& shown,
+                        const WantedImage& wanted, TerminalSize size);
 // The bytes that draw the wanted image whole on a terminal in any state.
 std::string renderWhole(const TerminalCapabilities& terminal, const ScreenImage& wanted,
                         TerminalSize size);

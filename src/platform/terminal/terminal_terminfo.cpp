@@ -53,9 +53,10 @@ std::string stringOf(const char* name) {
 bool readAddresses(TerminalCapabilities& terminal) {
   const char* address = stringOrNull("cup");
   if (address == nullptr) return false;
-  for (int at = 0; at < videoRows * videoColumns; ++at) {
-    terminal.cellAddresses[at] =
-        withoutPadding(tiparm(address, at / videoColumns, at % videoColumns));
+  for (int row = 0; row < videoRows; ++row) {
+    for (int column = 0; column < videoColumns; ++column) {
+      terminal.cellAddresses[videoCell(row, column)] = withoutPadding(tiparm(address, row, column));
+    }
   }
   return true;
 }

@@ -7,9 +7,12 @@
 // changed is sent, in one write. Input never goes through here (see
 // terminal_keyboard.cpp), and the signals are ours (terminal_process.cpp).
 // Standard error goes to a log file while the game owns the terminal, so
-// nothing stray lands on the screen.
+// nothing stray lands on the screen; a log nothing was written to is removed
+// when the terminal is given back.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,22 +43,43 @@ struct TerminalScreen {
   termios found{};         // the modes as found, given back exactly
   termios program{};       // the modes while the game runs
   int savedStderr = -1;
+  std::string logPath;
   TerminalCapabilities capabilities;
   TerminalSize size;
   bool tooSmall = false;
   // What the terminal shows now, cells it cannot show included.
   std::array<std::uint8_t, videoBytes> shownCells{};
   ScreenImage shown{shownCells.data()};
+  // A frame did not reach the terminal whole: what it shows is not known,
+  // so the next present draws everything, after what that frame began with.
+  bool unsure = false;
+  std::string unsent;
 };
 TerminalScreen screen;
 
-void writeAll(int fd, std::string_view bytes) {
+// How long a terminal may take nothing before a write gives up on it.
+constexpr int writeStallMs = 5000;
+
+// Writes all of the bytes: a write cut short goes on with the rest, one
+// interrupted is made again, and one refused for now (a terminal that
+// another program set non-blocking, its buffer full) is made again once the
+// terminal takes more. False when it takes nothing more: closed, failing,
+// or still full after writeStallMs. Only calls that a signal handler may
+// make, since the give-back writes through here.
+bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    pollfd output{fd, POLLOUT, 0};
+    const int ready = poll(&output, 1, writeStallMs);
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
   }
+  return true;
 }
 
 // The directory for temporary files as the C++ library finds it: the first
@@ -72,8 +96,9 @@ std::string temporaryDirectory() {
 void redirectStderr() {
   std::fflush(stderr);
   screen.savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  std::string log = temporaryDirectory() + "/velox-" + std::to_string(getuid()) + ".log";
-  int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  screen.logPath = temporaryDirectory() + "/velox-" + std::to_string(getuid()) + ".log";
+  int fd =
+      open(screen.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (fd >= 0) {
     dup2(fd, STDERR_FILENO);
@@ -81,10 +106,23 @@ void redirectStderr() {
   }
 }
 
+// Only while it is still the file standard error writes to: another game
+// of the same user may have made its own log under the name since.
+void removeLogIfEmpty() {
+  struct stat log {
+  }, named{};
+  if (fstat(STDERR_FILENO, &log) == 0 && S_ISREG(log.st_mode) && log.st_size == 0 &&
+      lstat(screen.logPath.c_str(), &named) == 0 && named.st_dev == log.st_dev &&
+      named.st_ino == log.st_ino) {
+    unlink(screen.logPath.c_str());
+  }
+}
+
 void restoreStderr() {
   if (screen.savedStderr < 0) return;
   terminalSpeakerSettled();
   std::fflush(stderr);
+  removeLogIfEmpty();
   dup2(screen.savedStderr, STDERR_FILENO);
   close(screen.savedStderr);
   screen.savedStderr = -1;
@@ -95,10 +133,11 @@ void restoreStderr() {
 // echo; on output a line feed stays a line feed.
 termios programModes(const termios& found) {
   termios modes = found;
-  modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  modes.c_oflag &= ~ONLCR;
-  modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  modes.c_cflag = (modes.c_cflag & ~(CSIZE | PARENB)) | CS8;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   return modes;
@@ -148,13 +187,21 @@ ScreenImage programImage() {
   return ScreenImage{videoMemory(), cursorShown, row, column};
 }
 
-// Sends `out` and what turns the terminal's screen into the image (whole, or
-// only what changed), in one write; the image is then what it shows.
-void draw(std::string out, const ScreenImage& wanted, bool whole) {
+// Sends `before` and what turns the terminal's screen into the image (whole,
+// or only what changed), in one write; the image is then what it shows, once
+// every byte is written.
+void draw(std::string before, const ScreenImage& wanted, bool whole) {
   const TerminalCapabilities& terminal = screen.capabilities;
-  out += whole ? renderWhole(terminal, wanted, screen.size)
-               : renderFrame(terminal, screen.shown, wanted, screen.size);
-  terminalWriteAll(out);
+  const std::string out = before + (whole ? renderWhole(terminal, wanted, screen.size)
+                                          : renderFrame(terminal, ShownImage{screen.shown},
+                                                        WantedImage{wanted}, screen.size));
+  if (!terminalWriteAll(out)) {
+    if (!screen.unsure) screen.unsent = std::move(before);
+    screen.unsure = true;
+    return;
+  }
+  screen.unsure = false;
+  screen.unsent.clear();
   std::memcpy(screen.shownCells.data(), wanted.cells, videoBytes);
   screen.shown = shownAs(wanted, screen.size);
   screen.shown.cells = screen.shownCells.data();
@@ -179,9 +226,11 @@ std::string giveBackBytes() {
 // found.
 void leaveTerminal() {
   if (screen.suspended) return;
+  terminalBlockSignals();
   terminalDisarmGiveBack();
   terminalWriteAll(giveBackBytes());
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.found);
+  terminalUnblockSignals();
 }
 
 // A fatal signal gives the terminal back from its handler, where nothing may
@@ -198,9 +247,20 @@ bool learnTerminal(const char* type) {
   return type != nullptr && *type != '\0' && terminfoRead(type, screen.capabilities);
 }
 
-// Right after the mode is set the cells are blank: the screen is only
-// cleared, so the cursor does not flash up before the program says whether
-// it wants it.
+// The keyboard mode turned on, and the give-back that turns it off again
+// prepared, with no signal in between.
+void keyboardModeOn() {
+  terminalBlockSignals();
+  terminalKeyboardModeOn();
+  prepareGiveBack();
+  terminalUnblockSignals();
+}
+
+// The give-back is armed before the first change to the terminal and kept
+// ready at every change after it, so a signal that ends the process at any
+// point gives back exactly what was changed. Right after the mode is set the
+// cells are blank: the screen is only cleared, so the cursor does not flash
+// up before the program says whether it wants it.
 void takeTerminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     writeAll(STDERR_FILENO, "velox: standard input and output must be a terminal\n");
@@ -218,13 +278,17 @@ void takeTerminal() {
     processExit(1);
   }
   screen.program = programModes(screen.found);
+  [[maybe_unused]] static const int restoreAtExit = std::atexit(terminalRestore);
+  terminalBlockSignals();
+  learnSize();
+  prepareGiveBack();
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.program);
   screen.set = true;
   terminalCatchScreenSignals(true);
-  [[maybe_unused]] static const int restoreAtExit = std::atexit(terminalRestore);
   redrawWhole(renderTake(screen.capabilities), false);
-  terminalKeyboardModeOn();
-  prepareGiveBack();
+  terminalUnblockSignals();
+  terminalKeyboardAsk();
+  keyboardModeOn();
 }
 
 }  // namespace
@@ -250,14 +314,14 @@ void consoleStreamToOutput(std::string_view text) {
   writeAll(STDOUT_FILENO, cp437TextToUtf8(text));
 }
 
-void terminalWriteAll(std::string_view bytes) {
-  writeAll(STDOUT_FILENO, bytes);
+bool terminalWriteAll(std::string_view bytes) {
+  return writeAll(STDOUT_FILENO, bytes);
 }
 
 void terminalPresent() {
   if (!screen.set) return;
-  if (terminalTakeResize()) {
-    redrawWhole({}, true);
+  if (terminalTakeResize() || screen.unsure) {
+    redrawWhole(screen.unsent, true);
     prepareGiveBack();
   } else if (!screen.tooSmall) {
     draw({}, programImage(), false);
@@ -288,8 +352,10 @@ void terminalResume() {
   if (!screen.set) return;
   bool wasGivenBack = screen.suspended;
   screen.suspended = false;
+  terminalBlockSignals();
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.program);
   redrawWhole(wasGivenBack ? renderTake(screen.capabilities) : std::string(), true);
   if (wasGivenBack) terminalKeyboardModeOn();
   prepareGiveBack();
+  terminalUnblockSignals();
 }

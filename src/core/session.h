@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "members/record.h"
+#include "core/record.h"
 
 struct SessionState {
   bool soundOn = false;
@@ -21,6 +21,3 @@ struct SessionState {
 };
 extern SessionState session;
 void resetSession();
-
-// Sign-in, rounds while the player answers Y, then the ranking. Never returns.
-[[noreturn]] void runSession();

@@ -2,7 +2,7 @@
 // (lower bound, value) rows in ascending order of bound: a number takes the
 // value of the last row whose bound it reaches. The first row of each table
 // starts at the smallest 16-bit number, so every number has a row.
-#include "round/titles.h"
+#include "core/titles.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Real48 encoding and decoding, and rounding a double to Real48 precision.
-#include "members/real48.h"
+#include "core/real48.h"
 
 #include <cmath>
 
@@ -44,7 +44,7 @@ Real48Parts splitReal48(double value) {
 double decodeReal48(const Real48Bytes& bytes) {
   if (bytes[0] == 0) return 0;
   std::uint64_t fraction = 0;
-  for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | bytes[i];
+  for (std::size_t i = 5; i >= 1; --i) fraction = (fraction << 8) | bytes[i];
   bool negative = (bytes[5] & signBit) != 0;
   fraction &= fractionMask;
   double magnitude =
@@ -62,7 +62,7 @@ Real48Bytes encodeReal48(double value) {
   }
   std::uint64_t fraction = parts.mantissa & fractionMask;
   bytes[0] = static_cast<std::uint8_t>(parts.exponent);
-  for (int i = 1; i <= 5; ++i) {
+  for (std::size_t i = 1; i <= 5; ++i) {
     bytes[i] = static_cast<std::uint8_t>(fraction & 0xFF);
     fraction >>= 8;
   }

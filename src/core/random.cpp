@@ -1,6 +1,6 @@
 // The run's one random generator: seeded once from the time of day, uniform
 // whole numbers below a bound.
-#include "shell/random.h"
+#include "core/random.h"
 
 #include <random>
 

@@ -1,11 +1,11 @@
 // The member record's byte layout: read and written field by field, so the
 // in-memory record never depends on the compiler's struct layout.
-#include "members/record.h"
+#include "core/record.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "members/real48.h"
+#include "core/real48.h"
 
 namespace {
 

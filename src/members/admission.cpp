@@ -1,0 +1,35 @@
+// Who may play under a name: the refusal line, the turn-away, and the new
+// member's entry at its first round.
+#include "members/admission.h"
+
+#include <string>
+
+#include "console/keyboard.h"
+#include "console/textscreen.h"
+#include "core/session.h"
+#include "core/shutdown.h"
+#include "members/memberfile.h"
+
+void showRefusal(std::string_view why) {
+  putTextAt(10, 11, 7, session.player.name + " : " + std::string(why));
+}
+
+void turnAway(std::string_view why) {
+  showRefusal(why);
+  waitKey();
+  shutdown(session.savedVideoMode, 1);
+}
+
+bool enterNewMember() {
+  switch (appendMember(session.player)) {
+    case AppendResult::appended:
+      return true;
+    case AppendResult::alreadyThere:
+      return false;
+    case AppendResult::playingElsewhere:
+      turnAway(playingElsewhereText);
+    case AppendResult::fileFull:
+      turnAway(memberFileFullText);
+  }
+  return false;
+}
