@@ -9,9 +9,11 @@
 // time from start to the first round screen. The game starts with a name on
 // the command line and -s (but for the sound figure), so the round starts
 // without any prompt. Beside them, the machine's floor in the same run: the
-// smallest program that does the same work (a raw pty, a wake-up at every
-// tick with a few bytes out, a key answered with an update of the size the
-// game sends). Prints the figures beside their goals as a table; never fails
+// smallest program that does the same work (bench/floor/floor_program.cpp:
+// a raw pty, a wake-up at every tick with a few bytes out, a key answered
+// with an update of the size the game sends, a lone Esc after its 25 ms),
+// running beside the game and given each key right after it. Each goal is a
+// ratio to its floor; prints them as a table (goal_table.h) and never fails
 // on a figure.
 //
 // Optional argument: the length in seconds of each CPU window (12). A round
@@ -34,6 +36,8 @@
 #include <vector>
 
 #include "e2e/game_driver.h"
+#include "floor.h"
+#include "goal_table.h"
 
 namespace {
 
@@ -140,16 +144,52 @@ bool waitTimed(PtyRun& run, const std::function<bool()>& predicate, int timeoutM
   return true;
 }
 
-// Keeps the screen current until the given moment.
+// The floor: the same work done by the smallest program (bench/floor.h). It
+// runs beside the game through the round's measurements and takes each key,
+// burst and Esc right after the game has answered its own, so both meet the
+// same load; its CPU is read over the same windows.
+struct Floor {
+  floorrun::Run run;
+  bool running = false;
+  CpuFigure idle;
+  CpuFigure typing;
+  CpuFigure bursts;
+  std::vector<double> keyLatencyMs;
+  std::vector<double> escMs;
+  std::vector<double> keyOnceMs;  // keys one at a time, as many as the Esc samples
+};
+Floor besideFloor;
+
+// The floor answers the same keys; its time goes into `samples`.
+void floorAnswers(const char* keys, std::size_t length, std::vector<double>& samples) {
+  if (!besideFloor.running) return;
+  const double ms = floorrun::answerMs(besideFloor.run, keys, length);
+  if (ms >= 0) samples.push_back(ms);
+}
+
+CpuReading readFloorCpu() {
+  return besideFloor.running ? readCpu(besideFloor.run.pid) : CpuReading{};
+}
+
+// The floor's CPU over a window, when it ran through it.
+void noteFloorCpu(CpuFigure& figure, const CpuReading& before) {
+  if (besideFloor.running) figure = cpuBetween(before, readFloorCpu(), 0);
+}
+
+// Keeps the screen current until the given moment, and takes what the floor
+// sends meanwhile.
 void pumpUntil(PtyRun& run, Clock::time_point until) {
   while (Clock::now() < until) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     ptyPump(run, static_cast<int>(std::clamp<long long>(left.count(), 0, 20)));
+    while (besideFloor.running && floorrun::drain(besideFloor.run.master, 0) > 0) {
+    }
   }
 }
 
 struct Figures {
   std::vector<double> startupMs;
+  std::vector<double> floorStartupMs;  // the floor's, one after each of the game's
   CpuFigure idle;
   CpuFigure typing;
   CpuFigure soundBursts;
@@ -176,6 +216,8 @@ void measureStartup(Figures& figures) {
       figures.startupMs.push_back(millisecondsSince(run.started));
     }
     ptyFinish(run);
+    const double floorMs = floorrun::startupMs();
+    if (floorMs >= 0) figures.floorStartupMs.push_back(floorMs);
   }
 }
 
@@ -201,6 +243,7 @@ bool typeOneHit(PtyRun& run, Figures& figures) {
   figures.firstByteMs.push_back(ms(firstArrived));
   settle(run);
   figures.bytesPerHit.push_back(static_cast<double>(run.output.size() - before));
+  floorAnswers("a", 1, besideFloor.keyLatencyMs);
   return true;
 }
 
@@ -268,7 +311,9 @@ int dayOfMonthNow() {
 // A lone Esc, timed to "***.**" over the lap time: the first thing the end
 // of play draws. The score is kept off the day's bonus rule first, so no
 // bonus pass comes between.
-bool measureEsc(PtyRun& run, Figures& figures) {
+// The floor then answers `floorKey`, its time going into `floorSamples`.
+bool measureEsc(PtyRun& run, Figures& figures, const char* floorKey,
+                std::vector<double>& floorSamples) {
   TypingPoint point;
   if (!waitForTypingPoint(run, point, 8000)) return false;
   const int score = point.counters.hits - point.counters.misses;
@@ -282,6 +327,7 @@ bool measureEsc(PtyRun& run, Figures& figures) {
           run, [&run] { return ptyRowHas(run, 14, "***.**"); }, 2000))
     return false;
   figures.escMs.push_back(millisecondsSince(sent));
+  floorAnswers(floorKey, 1, floorSamples);
   return ptyWaitFor(
       run, [&run] { return ptyRowHas(run, 13, "Try again? (Y/N)"); }, 8000);
 }
@@ -299,16 +345,20 @@ void measureSoundBursts(Figures& figures, int windowSeconds) {
     return;
   }
   settle(run);
+  const CpuReading floorBefore = readFloorCpu();
   const CpuReading before = readCpu(run.gamePid);
   const std::size_t bytesBefore = run.output.size();
+  std::vector<double> floorBursts;
   for (int burst = 0; burst < windowSeconds * 2; ++burst) {
     pumpUntil(run, before.at + std::chrono::milliseconds(500 * burst));
     if (!waitForTypingPoint(run, point, 2000)) break;
     const char keys[2] = {'#', point.expected};
     ptyWriteAll(run.master, keys, 2);
+    floorAnswers("#a", 2, floorBursts);
   }
   pumpUntil(run, before.at + std::chrono::seconds(windowSeconds));
   figures.soundBursts = cpuBetween(before, readCpu(run.gamePid), run.output.size() - bytesBefore);
+  noteFloorCpu(besideFloor.bursts, floorBefore);
   ptyFinish(run);
 }
 
@@ -328,7 +378,7 @@ void measureEscOn(Figures& figures, PtyKeyboard keyboard) {
   tryKeysThatAreNotEsc(run, figures);
   for (int sample = 0; sample < escSamples; ++sample) {
     if (sample > 0) ptyType(run, "y");
-    if (!measureEsc(run, figures)) {
+    if (!measureEsc(run, figures, "a", besideFloor.keyOnceMs)) {
       figures.trouble = "Esc did not end the round";
       break;
     }
@@ -348,18 +398,22 @@ void measureRound(Figures& figures, int windowSeconds) {
   }
   settle(run);
 
+  CpuReading floorBefore = readFloorCpu();
   CpuReading before = readCpu(run.gamePid);
   std::size_t bytesBefore = run.output.size();
   pumpUntil(run, Clock::now() + std::chrono::seconds(windowSeconds));
   CpuReading after = readCpu(run.gamePid);
   figures.idle = cpuBetween(before, after, run.output.size() - bytesBefore);
+  noteFloorCpu(besideFloor.idle, floorBefore);
 
+  floorBefore = readFloorCpu();
   before = readCpu(run.gamePid);
   bytesBefore = run.output.size();
   bool typing = typeAtRate(run, figures, windowSeconds * 10, 10);
   pumpUntil(run, before.at + std::chrono::seconds(windowSeconds));
   after = readCpu(run.gamePid);
   figures.typing = cpuBetween(before, after, run.output.size() - bytesBefore);
+  noteFloorCpu(besideFloor.typing, floorBefore);
 
   if (typing) typing = typeAtRate(run, figures, burstKeys, 20);
   if (!typing) figures.trouble = "a key was not answered";
@@ -367,7 +421,7 @@ void measureRound(Figures& figures, int windowSeconds) {
 
   for (int sample = 0; typing && sample < escSamples; ++sample) {
     if (sample > 0) ptyType(run, "y");
-    if (!measureEsc(run, figures)) {
+    if (!measureEsc(run, figures, "\x1b", besideFloor.escMs)) {
       figures.trouble = "Esc did not end the round";
       break;
     }
@@ -382,153 +436,64 @@ void measureRound(Figures& figures, int windowSeconds) {
   ptyFinish(run);
 }
 
-// The floor: the same work done by the smallest possible program.
-struct Floor {
-  CpuFigure idle;
-  std::vector<double> keyLatencyMs;
-};
-
-constexpr int tickMs = 55;             // the game wakes at every tick boundary
-constexpr int floorUpdateBytes = 100;  // about what a hit's update sends
-
-// The floor program, in the forked child on the pty: raw input, a sleep to
-// the next tick, a few bytes at each tick and an update for each key.
-[[noreturn]] void runFloorProgram() {
-  termios modes{};
-  tcgetattr(STDIN_FILENO, &modes);
-  cfmakeraw(&modes);
-  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-  const std::string update(floorUpdateBytes, 'x');
-  for (;;) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, tickMs) > 0) {
-      char key;
-      if (read(STDIN_FILENO, &key, 1) != 1) _exit(0);
-      [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, update.data(), update.size());
-    } else {
-      [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, "1.23", 4);
-    }
-  }
+double worst(const std::vector<double>& values) {
+  return values.empty() ? -1 : percentile(values, 1.0);
 }
 
-// Reads what the floor program sent, waiting at most timeoutMs; true when
-// bytes came.
-bool drainFloor(int master, int timeoutMs) {
-  pollfd output{master, POLLIN, 0};
-  if (poll(&output, 1, timeoutMs) <= 0) return false;
-  char bytes[4096];
-  return read(master, bytes, sizeof bytes) > 0;
-}
-
-void measureFloor(Floor& floor, int windowSeconds) {
-  int master = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) return;
-  if (child == 0) runFloorProgram();
-  const auto drainUntil = [master](Clock::time_point until) {
-    while (Clock::now() < until) drainFloor(master, 5);
-  };
-  drainUntil(Clock::now() + std::chrono::milliseconds(200));
-  const CpuReading before = readCpu(child);
-  drainUntil(before.at + std::chrono::seconds(windowSeconds));
-  floor.idle = cpuBetween(before, readCpu(child), 0);
-  for (int i = 0; i < burstKeys; ++i) {
-    drainUntil(Clock::now() + std::chrono::milliseconds(50));
-    const auto sent = Clock::now();
-    ptyWriteAll(master, "a", 1);
-    // The first bytes that come after the key may be a tick's: wait for the
-    // update itself, which is the only write larger than a tick's.
-    char bytes[4096];
-    for (;;) {
-      pollfd output{master, POLLIN, 0};
-      if (poll(&output, 1, 1000) <= 0) break;
-      const ssize_t got = read(master, bytes, sizeof bytes);
-      if (got <= 0) break;
-      if (got >= floorUpdateBytes) {
-        floor.keyLatencyMs.push_back(millisecondsSince(sent));
-        break;
-      }
-    }
-  }
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  close(master);
-}
-
-std::string milliseconds(double value) {
-  if (value < 0) return "n/a";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f ms", value);
-  return text;
-}
-
-std::string percent(double value) {
-  if (value < 0) return "n/a";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f %%", value);
-  return text;
-}
-
-std::string number(double value, const char* format) {
-  if (value < 0) return "n/a";
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-void printRow(const std::string& figure, const std::string& measured, const std::string& goal) {
-  std::printf("%-46s %-14s goal %s\n", figure.c_str(), measured.c_str(), goal.c_str());
-}
-
-void printTable(const Figures& figures, const Figures& enhanced, const Floor& floor,
-                int windowSeconds) {
-  const std::string window = std::to_string(windowSeconds) + " s";
+void printTable(const Figures& figures, const Figures& enhanced, int windowSeconds) {
+  const Floor& floor = besideFloor;
+  const std::string window = " (" + std::to_string(windowSeconds) + " s)";
   std::printf(
       "round, real binary in an 80x25 pty at real speed (name and -s on the command line)\n");
-  printRow("keystroke to updated screen, median",
-           milliseconds(percentile(figures.keyLatencyMs, 0.5)), "<= 0.30 ms");
-  printRow("keystroke to updated screen, p99", milliseconds(percentile(figures.keyLatencyMs, 0.99)),
-           "<= 1 ms");
-  printRow("  floor: a key echoed through the pty, median",
-           milliseconds(percentile(floor.keyLatencyMs, 0.5)), "(the machine)");
-  printRow("  floor: a key echoed through the pty, p99",
-           milliseconds(percentile(floor.keyLatencyMs, 0.99)), "(the machine)");
-  printRow("CPU in a round, no keys (" + window + ")", percent(figures.idle.percent),
-           "near the floor");
-  printRow("  floor: a wake-up and 4 bytes each tick", percent(floor.idle.percent),
-           "(the machine)");
-  printRow("CPU in a round, 10 keys a second (" + window + ")", percent(figures.typing.percent),
-           "<= 0.5 % of one core");
-  printRow("CPU, sound on, a miss and a hit in one write 2/s", percent(figures.soundBursts.percent),
-           "as with keys and no sound");
-  printRow("bytes to the terminal per hit, median",
-           number(percentile(figures.bytesPerHit, 0.5), "%.0f"), "none (nobody sees bytes)");
-  printRow("lone Esc to the end of play, worst of " + std::to_string(figures.escMs.size()),
-           milliseconds(figures.escMs.empty() ? -1 : percentile(figures.escMs, 1.0)), "<= 30 ms");
-  printRow("Up, F1, Alt-x taken for Esc", figures.notEscHeld ? "never" : "YES", "never");
-  printRow("enhancement protocol: lone Esc to the end, worst",
-           milliseconds(enhanced.escMs.empty() ? -1 : percentile(enhanced.escMs, 1.0)), "<= 30 ms");
-  printRow("enhancement protocol: Up, F1, Alt-x taken for Esc",
-           enhanced.notEscHeld ? "never" : "YES", "never");
-  printRow("start to the first round screen, median",
-           milliseconds(percentile(figures.startupMs, 0.5)), "<= 5 ms");
+  goals::printHeader();
+  const goals::Row rows[] = {
+      {"keystroke to updated screen, median", percentile(figures.keyLatencyMs, 0.5),
+       percentile(floor.keyLatencyMs, 0.5), 2, "ms", "%.3f"},
+      {"keystroke to updated screen, p99", percentile(figures.keyLatencyMs, 0.99),
+       percentile(floor.keyLatencyMs, 0.99), 3, "ms", "%.3f"},
+      {"CPU in a round, no keys" + window, figures.idle.percent, floor.idle.percent, 3, "%",
+       "%.4f"},
+      {"CPU in a round, 10 keys a second" + window, figures.typing.percent, floor.typing.percent, 4,
+       "%", "%.4f"},
+      {"CPU, sound on, a miss and a hit in one write 2/s", figures.soundBursts.percent,
+       floor.bursts.percent, 3, "%", "%.4f"},
+      {"lone Esc to the end of play, worst of " + std::to_string(figures.escMs.size()),
+       worst(figures.escMs), worst(floor.escMs), 1.2, "ms", "%.3f"},
+      {"enhancement protocol: lone Esc to the end, worst", worst(enhanced.escMs),
+       worst(floor.keyOnceMs), 4, "ms", "%.3f"},
+      {"start to the first round screen, median", percentile(figures.startupMs, 0.5),
+       percentile(figures.floorStartupMs, 0.5), 3, "ms", "%.3f"},
+  };
+  for (const goals::Row& row : rows) goals::printRow(row);
+  std::printf(
+      "  floors: the smallest program doing the same work in the same pty: a key answered with\n"
+      "  an update of %zu bytes, a wake-up and 4 bytes each tick, a lone Esc answered after the\n"
+      "  25 ms any key may still follow it in, a whole screen drawn at start; the enhancement\n"
+      "  protocol's Esc, which needs no wait, against as many keys answered one at a time\n",
+      floorrun::updateBytes);
+  std::printf("  Up, F1, Alt-x taken for Esc: %s; with the enhancement protocol: %s\n",
+              figures.notEscHeld ? "never" : "YES", enhanced.notEscHeld ? "never" : "YES");
+  std::printf(
+      "  bytes to the terminal per hit: median %.0f, mean %.1f, p99 %.0f (a hit that ends a "
+      "line brings the next one)\n",
+      percentile(figures.bytesPerHit, 0.5), mean(figures.bytesPerHit),
+      percentile(figures.bytesPerHit, 0.99));
   std::printf(
       "  keys timed: %zu (10 and 20 a second); keystroke latency mean %.3f ms, max %.3f ms\n",
       figures.keyLatencyMs.size(), mean(figures.keyLatencyMs),
       percentile(figures.keyLatencyMs, 1.0));
   std::printf("  keystroke to the first bytes of its update: median %.3f ms, p99 %.3f ms\n",
               percentile(figures.firstByteMs, 0.5), percentile(figures.firstByteMs, 0.99));
-  std::printf("  bytes per hit: mean %.1f, p99 %.0f (a hit that ends a line brings the next one)\n",
-              mean(figures.bytesPerHit), percentile(figures.bytesPerHit, 0.99));
   std::printf(
       "  no keys: %.1f wake-ups/s, %.0f bytes/s sent; typing: %.1f wake-ups/s, %.0f bytes/s\n",
       figures.idle.wakeupsPerSecond, figures.idle.bytesPerSecond, figures.typing.wakeupsPerSecond,
       figures.typing.bytesPerSecond);
+  std::printf("  floor: %.1f wake-ups/s with no keys, %.1f typing\n", floor.idle.wakeupsPerSecond,
+              floor.typing.wakeupsPerSecond);
   std::printf("  Esc to the end of play:");
   for (double value : figures.escMs) std::printf(" %.2f ms", value);
+  std::printf("; floor:");
+  for (double value : floor.escMs) std::printf(" %.2f ms", value);
   std::printf("\n  not Esc: %s\n", figures.notEsc.c_str());
   std::printf("  enhancement protocol: Esc");
   for (double value : enhanced.escMs) std::printf(" %.2f ms", value);
@@ -550,12 +515,13 @@ int main(int argc, char** argv) {
   const int windowSeconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 15) : 12;
   Figures figures;
   measureStartup(figures);
+  besideFloor.running = floorrun::start(besideFloor.run, "round");
   measureRound(figures, windowSeconds);
   measureSoundBursts(figures, windowSeconds);
   Figures enhanced;
   measureEscOn(enhanced, PtyKeyboard::enhanced);
-  Floor floor;
-  measureFloor(floor, windowSeconds);
-  printTable(figures, enhanced, floor, windowSeconds);
+  floorrun::stop(besideFloor.run);
+  besideFloor.running = false;
+  printTable(figures, enhanced, windowSeconds);
   return 0;
 }

@@ -4,6 +4,9 @@
 // Ctrl-Z that stops the game and brings its screen back whole.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "e2e/pty_harness.h"
 #include "e2e/pty_test.h"
 
@@ -189,6 +192,23 @@ TEST_F(TerminalEndToEnd, HangUpWhileStoppedEndsWithoutTakingTheTerminalAgain) {
   expectEndWith(255);
   expectTerminalAsFound();
   EXPECT_EQ(countOf(run.output, alternateScreenOn), 1u);
+}
+
+// With no audio device, a game that ends before its first sound has played
+// nothing silently, and says nothing of sound.
+TEST_F(TerminalEndToEnd, CtrlCBeforeAnySoundSaysNothingOfTheMissingDevice) {
+  std::string dir = (std::filesystem::temp_directory_path() / "velox-noaudio-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::filesystem::path config = std::filesystem::path(dir) / "asound.conf";
+  std::ofstream(config) << "# no devices at all\n";
+  PtyOptions options;
+  options.environment = {"ALSA_CONFIG_PATH=" + config.string()};
+  start(options);
+  waitForNamePrompt();
+  ptyCtrl(run, 'c');
+  expectEndWith(255);
+  EXPECT_EQ(run.output.find("played silently"), std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -84,7 +84,10 @@ TEST(RoundPlay, GrandPrixRoundTypedInCapitals) {
   prepareRound();
   EXPECT_EQ(roundState.roundLength, 600);
   const double start = simSeconds();
-  // Four keys a second for ten minutes: 2400 keys, two of them wrong.
+  // Four keys a second for ten minutes, two of them wrong. The round starts
+  // and ends at the first tick of a second, and the one of its last second
+  // comes 5 ms later in that second than the first: the key 600 s after the
+  // first still counts, 2401 keys in all.
   auto typist = startTypist({.keysPerSecond = 4, .missAt = {10, 11}, .capitals = true});
   runRound();
   EXPECT_NEAR(simSeconds() - start, 600, 1);
@@ -99,13 +102,13 @@ TEST(RoundPlay, GrandPrixRoundTypedInCapitals) {
   EXPECT_EQ(simChar(35, 8), 0x02);
 
   EXPECT_FALSE(finishRound());
-  ASSERT_EQ(typist->hits, 2398);
-  EXPECT_EQ(roundState.hits, 2398);
-  EXPECT_EQ(roundState.score, 2298);  // 2398 - 50 x 2
-  // recent: (2298 + 700 + 600) / 3.
-  expectCounters(readMemberFile()[0], {3, 6398, 32, 9000, 1199.3333333, 2298, 700});
-  EXPECT_EQ(screenText(2, 9, 38), "GAME OVER ! SCR: 229.8 MISSRATE:  0.1%");
-  // The title of 2298 / 6 = 383.
+  ASSERT_EQ(typist->hits, 2399);
+  EXPECT_EQ(roundState.hits, 2399);
+  EXPECT_EQ(roundState.score, 2299);  // 2399 - 50 x 2
+  // recent: (2299 + 700 + 600) / 3.
+  expectCounters(readMemberFile()[0], {3, 6399, 32, 9000, 1199.6666667, 2299, 700});
+  EXPECT_EQ(screenText(2, 9, 38), "GAME OVER ! SCR: 229.9 MISSRATE:  0.1%");
+  // The title of 2299 / 6 = 383.
   EXPECT_NE(simRowText(10).find(" Your Rank : Marshal of VELOX"), std::string::npos);
 }
 

@@ -30,12 +30,54 @@ TEST(DateAndTime, ReadFromTheClock) {
   EXPECT_EQ(secondsOfDay(), 86399);
 }
 
+// The first tick that begins in the wall clock's second s.
+std::int64_t firstTickOfSecond(std::int64_t s) {
+  std::int64_t tick = s * 1193182 / 65536;
+  while (simTickStart(tick) < s * simSecond) ++tick;
+  return tick;
+}
+
+// The time of day changes at tick boundaries, as the old machine counted it:
+// the second shown is the one its last boundary falls in.
+TEST(TimeOfDay, ChangesAtTheFirstTickBoundaryOfEachSecond) {
+  for (const std::int64_t s : {1, 2, 3, 7, 36001, 86399}) {
+    SCOPED_TRACE(s);
+    const std::int64_t boundary = simTickStart(firstTickOfSecond(s));
+    ASSERT_GT(boundary, s * simSecond);  // none of these lies on a whole second
+    simReset({2026, 1, 1, 0, 0, 0});
+    simSetNow(boundary - 10'000);  // a read costs a microsecond of virtual time
+    EXPECT_EQ(secondsOfDay(), s - 1);
+    simSetNow(boundary);
+    EXPECT_EQ(secondsOfDay(), s);
+    EXPECT_EQ(tickCount(), static_cast<std::uint16_t>(firstTickOfSecond(s)));
+  }
+}
+
 TEST(WaitNextSecond, ReturnsRightAfterTheChangeAlsoAtMidnight) {
-  simReset({2026, 1, 1, 23, 59, 59, 200'000'000});
-  waitNextSecond();
-  EXPECT_EQ(secondsOfDay(), 0);
+  struct Case {
+    SimDateTime start;
+    std::int32_t second;
+    std::int64_t changedAt;
+  };
+  const Case cases[] = {
+      {{2026, 1, 1, 10, 0, 0, 500'000'000}, 36001, simTickStart(firstTickOfSecond(36001))},
+      {{2026, 1, 1, 23, 59, 59, 200'000'000}, 0, 86400 * simSecond},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    simReset(c.start);
+    waitNextSecond();
+    EXPECT_EQ(secondsOfDay(), c.second);
+    EXPECT_GE(simNow(), c.changedAt);
+    EXPECT_LT(simNow() - c.changedAt, 1'000'000);
+  }
   EXPECT_EQ(simDateTime().day, 2);
-  EXPECT_LT(simNow() % simSecond, 1'000'000);
+  // Between the wall clock's second and its first tick the second shown is
+  // the one before, and the wait ends at that tick.
+  simSetNow(36002 * simSecond + 10'000);
+  waitNextSecond();
+  EXPECT_EQ(secondsOfDay(), 36002);
+  EXPECT_LT(simNow() - simTickStart(firstTickOfSecond(36002)), 1'000'000);
 }
 
 TEST(TickTimer, ElapsedCountsTheWrap) {

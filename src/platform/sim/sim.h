@@ -26,7 +26,9 @@ struct SimDateTime {
 };
 
 // Everything back to the start: cells, cursor, mode, keys, typist, output,
-// speaker log, idle rule; the clock set to `start`.
+// speaker log, idle rule; the clock set to `start`. The time of day changes
+// at the first tick boundary of each second, so a start before it is moved
+// on to it: the clock then reads the second given.
 void simReset(const SimDateTime& start = {});
 
 // A break signal caught from outside (SIGTERM, SIGINT, SIGHUP): the next

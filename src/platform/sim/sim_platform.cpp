@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_speaker.h"
+#include "platform/tick_clock.h"
 #include "platform/video.h"
 
 namespace {
@@ -44,11 +45,6 @@ std::int64_t nanosOfDay() {
   return sim.now % nanosPerDay;
 }
 
-std::int64_t tickOfDay(std::int64_t nanos) {
-  return static_cast<std::int64_t>(static_cast<__int128>(nanos) * 1193182 /
-                                   (static_cast<__int128>(65536) * simSecond));
-}
-
 void advance(std::int64_t nanos) {
   sim.now += nanos;
   if (sim.now > runawayLimit)
@@ -76,24 +72,33 @@ std::int64_t nextKeyTime() {
   return next;
 }
 
-ClockReading reading() {
+// The virtual wall clock's date and time, to the nanosecond.
+SimDateTime wallTime() {
   using namespace std::chrono;
   const auto startDay =
       sys_days{year{sim.start.year} / month{static_cast<unsigned>(sim.start.month)} /
                day{static_cast<unsigned>(sim.start.day)}};
   const year_month_day date{startDay + days{sim.now / nanosPerDay}};
-  const std::int64_t nanos = nanosOfDay();
-  const std::int64_t seconds = nanos / simSecond;
-  ClockReading r;
-  r.year = static_cast<int>(date.year());
-  r.month = static_cast<int>(static_cast<unsigned>(date.month()));
-  r.day = static_cast<int>(static_cast<unsigned>(date.day()));
-  r.hour = static_cast<int>(seconds / 3600);
-  r.minute = static_cast<int>(seconds / 60 % 60);
-  r.second = static_cast<int>(seconds % 60);
-  r.hundredths = static_cast<int>(nanos % simSecond / 10'000'000);
-  r.ticks = static_cast<std::uint16_t>(tickOfDay(nanos) & 0xFFFF);
-  return r;
+  const std::int64_t seconds = nanosOfDay() / simSecond;
+  return {static_cast<int>(date.year()),
+          static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())),
+          static_cast<int>(seconds / 3600),
+          static_cast<int>(seconds / 60 % 60),
+          static_cast<int>(seconds % 60),
+          static_cast<int>(nanosOfDay() % simSecond)};
+}
+
+// The clock as the program reads it, as on the terminal: the time of day
+// changes at tick boundaries.
+ClockReading reading() {
+  const SimDateTime wall = wallTime();
+  return readingAt(nanosOfDay(), simSecond, wall.year, wall.month, wall.day);
+}
+
+// A moment of the day given as the virtual time of the same day.
+std::int64_t sameDay(std::int64_t nanos) {
+  return sim.now - nanosOfDay() + nanos;
 }
 
 // The clock now, and whether the part of it the caller looks at changed
@@ -165,10 +170,10 @@ void idleWait(unsigned kindsRead) {
   // A key ends the sleep only of a loop that reads the keyboard: a loop that
   // reads just the clock would find nothing new in it.
   std::int64_t next = (kindsRead & idleKey) ? nextKeyTime() : INT64_MAX;
-  if (kindsRead & idleTicks) {
-    next = std::min(next, sim.now - nanosOfDay() + simTickStart(tickOfDay(nanosOfDay()) + 1));
+  if (kindsRead & idleTicks) next = std::min(next, sameDay(nextTickStart(nanosOfDay(), simSecond)));
+  if (kindsRead & idleSeconds) {
+    next = std::min(next, sameDay(nextSecondStart(nanosOfDay(), simSecond)));
   }
-  if (kindsRead & idleSeconds) next = std::min(next, (sim.now / simSecond + 1) * simSecond);
   if (next == INT64_MAX)
     throw std::runtime_error("simulated program waits for a key that never comes");
   if (next > sim.now) advance(next - sim.now);
@@ -202,7 +207,8 @@ void processBreak() {
 void simReset(const SimDateTime& start) {
   sim = Simulation{};
   sim.start = start;
-  sim.now = ((start.hour * 60LL + start.minute) * 60 + start.second) * simSecond + start.nanosecond;
+  const std::int64_t second = (start.hour * 60LL + start.minute) * 60 + start.second;
+  sim.now = std::max(second * simSecond + start.nanosecond, secondStart(second, simSecond));
   videoResetCells();
   idleBeginWait();  // no loop has gone round in vain yet
   simResetSpeaker();
@@ -219,14 +225,7 @@ void simSetNow(std::int64_t nanoseconds) {
   sim.now = nanoseconds;
 }
 SimDateTime simDateTime() {
-  const ClockReading r = reading();
-  return {r.year,
-          r.month,
-          r.day,
-          r.hour,
-          r.minute,
-          r.second,
-          static_cast<int>(nanosOfDay() % simSecond)};
+  return wallTime();
 }
 
 std::uint16_t simTickValue() {
@@ -234,8 +233,7 @@ std::uint16_t simTickValue() {
 }
 
 std::int64_t simTickStart(std::int64_t tick) {
-  const __int128 scaled = static_cast<__int128>(tick) * 65536 * simSecond;
-  return static_cast<std::int64_t>((scaled + 1193181) / 1193182);
+  return tickStart(tick, simSecond);
 }
 
 void simTypeKeys(std::string_view bytes) {

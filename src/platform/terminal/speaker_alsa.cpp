@@ -15,8 +15,9 @@
 // soon as the device plays. When no device opens, or the device fails while
 // playing, the speaker is silent; the program's timing never depended on it.
 // ALSA's own messages are silenced, so nothing it prints can reach the
-// terminal; when no device opened, one line says so and why once the
-// terminal is given back, at exit (terminalSpeakerReport).
+// terminal; when no device opened and the game had a sound to play, one
+// line says so and why once the terminal is given back, at exit
+// (terminalSpeakerReport).
 #include <alsa/asoundlib.h>
 #include <pthread.h>
 #include <signal.h>
@@ -87,6 +88,9 @@ struct AlsaSpeaker {
   // failed; written before `opened` is set.
   const char* failedStep = nullptr;
   int failedError = 0;
+  // The program's side only: the gate was opened, so there was a sound to
+  // play. A game that ends before its first sound has nothing to report.
+  bool soundAsked = false;
 };
 AlsaSpeaker alsaSpeaker;
 
@@ -317,6 +321,7 @@ void speakerOpen() {
   alsaSpeaker.sampleRate.store(requestedRate);
   alsaSpeaker.periodFrames.store(requestedPeriod);
   alsaSpeaker.lastStamp = 0;
+  alsaSpeaker.soundAsked = false;
   publishFramesWritten(0);
   alsaSpeaker.playing.store(true);
   const int error = startAudioThread();
@@ -334,6 +339,7 @@ void speakerSetDivisor(std::uint16_t divisor) {
 
 void speakerSetGate(bool on) {
   alsaSpeaker.latestGate.store(on, std::memory_order_relaxed);
+  alsaSpeaker.soundAsked = alsaSpeaker.soundAsked || on;
   pushEvent({0, true, on, 0});
 }
 
@@ -358,7 +364,8 @@ void terminalSpeakerSettled() {
 }
 
 void terminalSpeakerReport() {
-  if (!alsaSpeaker.opened.load(std::memory_order_acquire) || alsaSpeaker.failedStep == nullptr) {
+  if (!alsaSpeaker.opened.load(std::memory_order_acquire) || alsaSpeaker.failedStep == nullptr ||
+      !alsaSpeaker.soundAsked) {
     return;
   }
   // snd_strerror also knows the system's error numbers.

@@ -90,8 +90,9 @@ std::int64_t terminalMonotonicMs();
 // after half a second: the terminal's standard error is given back only
 // when the audio library can no longer print anything of its opening.
 void terminalSpeakerSettled();
-// When sound was on but no audio device opened: one line on standard error
-// saying that the game played silently, and why; nothing when the device
-// played or is still opening. Runs at exit, after the terminal is given back
+// When the game had a sound to play (the gate was opened) but no audio
+// device opened: one line on standard error saying that the game played
+// silently, and why; nothing when the device played, is still opening, or
+// no sound was asked for. Runs at exit, after the terminal is given back
 // and the game's last message (speakerOpen registers it).
 void terminalSpeakerReport();

@@ -4,9 +4,10 @@
 // One source for everything: the local wall clock (CLOCK_REALTIME and
 // localtime_r, which faked time from outside the process also covers). Ticks
 // are the microseconds since local midnight times 1193182/65536 per second,
-// low 16 bits. The idle wait sleeps in ppoll on standard input and the
-// signal pipe until the next tick boundary or change of the second that the
-// loop can see, a key, a signal, or the deadline of a pending Esc.
+// low 16 bits; the time of day is the one at the last tick boundary
+// (platform/tick_clock.h). The idle wait sleeps in ppoll on standard input
+// and the signal pipe until the next tick boundary or change of the second
+// that the loop can see, a key, a signal, or the deadline of a pending Esc.
 #include <poll.h>
 #include <unistd.h>
 
@@ -18,17 +19,14 @@
 #include "platform/idle.h"
 #include "platform/process.h"
 #include "platform/terminal/terminal.h"
+#include "platform/tick_clock.h"
 
 namespace {
 
-// 1193182/65536 ticks a second is 596591 ticks in 32768 * 10^6 microseconds.
-constexpr std::int64_t tickNumerator = 596591;
-constexpr std::int64_t tickDenominator = 32'768'000'000;
 constexpr std::int64_t microsecondsPerSecond = 1'000'000;
 
 struct WallTime {
   std::tm local;
-  long nanoseconds;
   std::int64_t microsecondOfDay;
 };
 
@@ -44,19 +42,9 @@ WallTime readWallTime() {
   WallTime time{};
   localtime_r(&now.tv_sec, &time.local);
   time.local.tm_sec = std::min(time.local.tm_sec, 59);  // a leap second counts as :59
-  time.nanoseconds = now.tv_nsec;
   std::int64_t secondOfDay = (time.local.tm_hour * 60 + time.local.tm_min) * 60 + time.local.tm_sec;
   time.microsecondOfDay = secondOfDay * microsecondsPerSecond + now.tv_nsec / 1000;
   return time;
-}
-
-std::int64_t tickAt(std::int64_t microsecondOfDay) {
-  return microsecondOfDay * tickNumerator / tickDenominator;
-}
-
-// The first microsecond of the day that belongs to the tick.
-std::int64_t tickStart(std::int64_t tick) {
-  return (tick * tickDenominator + tickNumerator - 1) / tickNumerator;
 }
 
 // One reading, and whether it found something new for the kind of read.
@@ -64,24 +52,19 @@ ClockReading readClock(unsigned idleKind, bool& foundNew) {
   processPollSignals();
   terminalPresent();
   WallTime time = readWallTime();
-  ClockReading reading{};
-  reading.year = time.local.tm_year + 1900;
-  reading.month = time.local.tm_mon + 1;
-  reading.day = time.local.tm_mday;
-  reading.hour = time.local.tm_hour;
-  reading.minute = time.local.tm_min;
-  reading.second = time.local.tm_sec;
-  reading.hundredths = static_cast<int>(time.nanoseconds / 10'000'000);
-  std::int64_t ticks = tickAt(time.microsecondOfDay);
-  reading.ticks = static_cast<std::uint16_t>(ticks & 0xFFFF);
+  const ClockReading reading =
+      readingAt(time.microsecondOfDay, microsecondsPerSecond, time.local.tm_year + 1900,
+                time.local.tm_mon + 1, time.local.tm_mday);
+  const std::int64_t ticks = tickOfDay(time.microsecondOfDay, microsecondsPerSecond);
+  const std::int64_t second = (reading.hour * 60 + reading.minute) * 60 + reading.second;
 
-  std::int64_t second = time.microsecondOfDay / microsecondsPerSecond;
-  foundNew = idleKind == idleDate;
-  if (idleKind & idleTicks) {
+  const auto kind = static_cast<unsigned>(idleKind);
+  foundNew = kind == idleDate;
+  if (kind & idleTicks) {
     foundNew = foundNew || ticks != wallClock.lastTicks;
     wallClock.lastTicks = ticks;
   }
-  if (idleKind & idleSeconds) {
+  if (kind & idleSeconds) {
     foundNew = foundNew || second != wallClock.lastSecond;
     wallClock.lastSecond = second;
   }
@@ -110,10 +93,8 @@ void idleWait(unsigned kindsRead) {
   };
   if (kindsRead & (idleTicks | idleSeconds)) {
     std::int64_t now = readWallTime().microsecondOfDay;
-    if (kindsRead & idleTicks) waitAtMost(tickStart(tickAt(now) + 1) - now);
-    if (kindsRead & idleSeconds) {
-      waitAtMost((now / microsecondsPerSecond + 1) * microsecondsPerSecond - now);
-    }
+    if (kindsRead & idleTicks) waitAtMost(nextTickStart(now, microsecondsPerSecond) - now);
+    if (kindsRead & idleSeconds) waitAtMost(nextSecondStart(now, microsecondsPerSecond) - now);
   }
   if (forKeys && terminalKeyDeadlineMs() >= 0) {
     waitAtMost((terminalKeyDeadlineMs() - terminalMonotonicMs()) * 1000);
