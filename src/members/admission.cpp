@@ -14,7 +14,10 @@ void showRefusal(std::string_view why) {
   putTextAt(10, 11, 7, session.player.name + " : " + std::string(why));
 }
 
+// At a new member's first round the confirmation is still on the screen: it
+// goes, since the key that follows ends the game.
 void turnAway(std::string_view why) {
+  clearRow(13);
   showRefusal(why);
   waitKey();
   shutdown(session.savedVideoMode, 1);

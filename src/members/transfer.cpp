@@ -217,7 +217,8 @@ std::string formatExponential(double value) {
   std::string_view text(exact, static_cast<std::size_t>(result.ptr - exact));
   std::size_t e = text.find('e');
   int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-  std::string digits = std::string(1, text[0]) + std::string(text.substr(2, 10));
+  std::string digits(1, text[0]);
+  digits.append(text.substr(2, 10));
   if (text[12] >= '5') digits = roundUpDigits(digits);
   if (digits.size() > 11) {
     digits.pop_back();

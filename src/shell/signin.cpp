@@ -37,7 +37,8 @@ std::string_view refusal() {
 }
 
 // The welcome screen and the prompt; the line of a refused attempt stays
-// under the prompt while the next name is typed.
+// under the prompt while the next name is typed, and goes once it is given,
+// so the next report (shorter than the line) leaves nothing of it behind.
 void askName(std::string_view refused) {
   welcomeScreen();
   if (!refused.empty()) showRefusal(refused);
@@ -47,6 +48,7 @@ void askName(std::string_view refused) {
   showCursor(true);
   session.enteredName = readLine(lineLimit);
   showCursor(false);
+  if (!refused.empty()) clearRow(11);
 }
 
 // The two maintenance names end the program; no other name reaches them.

@@ -13,6 +13,7 @@
 #include "core/session.h"
 #include "members/memberfile.h"
 #include "platform/files.h"
+#include "round/round.h"
 #include "scenario/harness.h"
 #include "support/member_records.h"
 #include "support/other_session.h"
@@ -163,6 +164,10 @@ TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
             -1);
   EXPECT_EQ(session.player.name, "ANN     ");
   EXPECT_EQ(session.playerIndex, 0);
+  // The refused line goes once the next name is given: nothing of it is left
+  // behind the report of the member signed in.
+  EXPECT_EQ(simRowText(11).substr(0, 64),
+            std::string(9, ' ') + "ANN      : Cadet" + std::string(39, ' '));
 
   // From the command line: the line, a key, exit code 1, the screen given back.
   SetUp();
@@ -170,6 +175,26 @@ TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
   session.enteredName = "bob";
   EXPECT_EQ(signInWith({{"BOB      : already playing in another session", "x"}}), 1);
   EXPECT_EQ(simVideoMode(), session.savedVideoMode);
+}
+
+// The same new name typed in two sessions: the one that comes second to its
+// first round is turned away there, and the confirmation it answered does not
+// stay on the screen as if another answer could still be given.
+TEST_F(SignInTest, ASameNewMemberTurnedAwayAtTheFirstRoundLeavesNoPrompt) {
+  ASSERT_EQ(signInWith({{"Your Name?", "gina\r"}, {"OK?", "y"}}), -1);
+  ASSERT_FALSE(session.playerFound);
+  writeWholeFile("velox.mem", memberBytes({member("GINA    ", 0, 0, 0, 0)}));
+  OtherSession elsewhere;
+  ASSERT_TRUE(elsewhere.markPlaying(0));
+  std::string promptRow;
+  simSetTypist(10'000'000, [&promptRow]() -> int {
+    if (simScreenText().find("GINA     : already playing in another session") == std::string::npos)
+      return -1;
+    promptRow = simRowText(13);
+    return 'x';
+  });
+  EXPECT_EQ(simExitCodeOf(prepareRound), 1);
+  EXPECT_EQ(promptRow.find("OK?"), std::string::npos) << promptRow;
 }
 
 TEST_F(SignInTest, AFullMemberFileTakesNoNewMemberButLetsMembersPlay) {
@@ -182,6 +207,8 @@ TEST_F(SignInTest, AFullMemberFileTakesNoNewMemberButLetsMembersPlay) {
                         {"OK?", "y"}}),
             -1);
   EXPECT_EQ(session.player.name, "ANN     ");
+  EXPECT_EQ(simRowText(11).substr(0, 64),
+            std::string(9, ' ') + "ANN      : Cadet" + std::string(39, ' '));
 
   SetUp();
   session.nameArgCount = 1;
