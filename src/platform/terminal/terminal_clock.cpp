@@ -2,11 +2,11 @@
 // busy-poll loops cheap.
 //
 // One source for everything: the local wall clock (CLOCK_REALTIME and
-// localtime_r, which faked time from outside the process also covers). Ticks
-// are the microseconds since local midnight times 1193182/65536 per second,
-// low 16 bits. The idle wait sleeps in ppoll on standard input and the
-// signal pipe until the next tick boundary or change of the second that the
-// loop can see, a key, a signal, or the deadline of a pending Esc.
+// localtime_r, which faked time from outside the process also covers), made
+// a reading by platform/wallclock.h. The idle wait sleeps in ppoll on
+// standard input and the signal pipe until the next tick boundary or change
+// of the second that the loop can see, a key, a signal, or the deadline of a
+// pending Esc.
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,74 +17,29 @@
 #include "platform/idle.h"
 #include "platform/process.h"
 #include "platform/terminal/terminal.h"
+#include "platform/wallclock.h"
 
 namespace {
 
-// 1193182/65536 ticks a second is 596591 ticks in 32768 * 10^6 microseconds.
-constexpr std::int64_t tickNumerator = 596591;
-constexpr std::int64_t tickDenominator = 32'768'000'000;
 constexpr std::int64_t microsecondsPerSecond = 1'000'000;
 
-struct WallTime {
-  std::tm local;
-  long nanoseconds;
-  std::int64_t microsecondOfDay;
-};
+WallClockMarks wallClock;
 
-struct TerminalClock {
-  std::int64_t lastTicks = -1;   // at the last read of the ticks
-  std::int64_t lastSecond = -1;  // at the last read of the seconds
-};
-TerminalClock wallClock;
-
-WallTime readWallTime() {
+LocalTime readWallTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  WallTime time{};
-  localtime_r(&now.tv_sec, &time.local);
-  time.local.tm_sec = std::min(time.local.tm_sec, 59);  // a leap second counts as :59
-  time.nanoseconds = now.tv_nsec;
-  std::int64_t secondOfDay = (time.local.tm_hour * 60 + time.local.tm_min) * 60 + time.local.tm_sec;
-  time.microsecondOfDay = secondOfDay * microsecondsPerSecond + now.tv_nsec / 1000;
-  return time;
-}
-
-std::int64_t tickAt(std::int64_t microsecondOfDay) {
-  return microsecondOfDay * tickNumerator / tickDenominator;
-}
-
-// The first microsecond of the day that belongs to the tick.
-std::int64_t tickStart(std::int64_t tick) {
-  return (tick * tickDenominator + tickNumerator - 1) / tickNumerator;
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return LocalTime{local.tm_year + 1900, local.tm_mon + 1,           local.tm_mday, local.tm_hour,
+                   local.tm_min,         std::min(local.tm_sec, 59),  // a leap second counts as :59
+                   now.tv_nsec / 1000};
 }
 
 // One reading, and whether it found something new for the kind of read.
 ClockReading readClock(int idleKind, bool& foundNew) {
   processPollSignals();
   terminalPresent();
-  WallTime time = readWallTime();
-  ClockReading reading{};
-  reading.year = time.local.tm_year + 1900;
-  reading.month = time.local.tm_mon + 1;
-  reading.day = time.local.tm_mday;
-  reading.hour = time.local.tm_hour;
-  reading.minute = time.local.tm_min;
-  reading.second = time.local.tm_sec;
-  reading.hundredths = static_cast<int>(time.nanoseconds / 10'000'000);
-  std::int64_t ticks = tickAt(time.microsecondOfDay);
-  reading.ticks = static_cast<std::uint16_t>(ticks & 0xFFFF);
-
-  std::int64_t second = time.microsecondOfDay / microsecondsPerSecond;
-  foundNew = idleKind == idleDate;
-  if (idleKind & idleTicks) {
-    foundNew = foundNew || ticks != wallClock.lastTicks;
-    wallClock.lastTicks = ticks;
-  }
-  if (idleKind & idleSeconds) {
-    foundNew = foundNew || second != wallClock.lastSecond;
-    wallClock.lastSecond = second;
-  }
-  return reading;
+  return wallClockReading(readWallTime(), idleKind, wallClock, foundNew);
 }
 
 }  // namespace
@@ -102,21 +57,12 @@ void idleWait(unsigned kindsRead) {
   bool forKeys = kindsRead & idleKey;
   if ((forKeys && terminalKeysReady()) || terminalSignalPending()) return;
 
-  std::int64_t waitMicroseconds = -1;  // -1: until a key or a signal
-  auto waitAtMost = [&waitMicroseconds](std::int64_t microseconds) {
-    microseconds = std::max<std::int64_t>(microseconds, 0);
-    waitMicroseconds =
-        waitMicroseconds < 0 ? microseconds : std::min(waitMicroseconds, microseconds);
-  };
-  if (kindsRead & (idleTicks | idleSeconds)) {
-    std::int64_t now = readWallTime().microsecondOfDay;
-    if (kindsRead & idleTicks) waitAtMost(tickStart(tickAt(now) + 1) - now);
-    if (kindsRead & idleSeconds) {
-      waitAtMost((now / microsecondsPerSecond + 1) * microsecondsPerSecond - now);
-    }
-  }
+  std::int64_t waitMicroseconds =
+      wallClockSleepMicroseconds(microsecondOfDay(readWallTime()), kindsRead);  // -1: no limit
   if (forKeys && terminalKeyDeadlineMs() >= 0) {
-    waitAtMost((terminalKeyDeadlineMs() - terminalMonotonicMs()) * 1000);
+    std::int64_t escape =
+        std::max<std::int64_t>((terminalKeyDeadlineMs() - terminalMonotonicMs()) * 1000, 0);
+    waitMicroseconds = waitMicroseconds < 0 ? escape : std::min(waitMicroseconds, escape);
   }
 
   // Standard input only when the loop reads keys: a key typed during a wait
