@@ -292,8 +292,12 @@ TerminalCapabilities virtualTerminalConsole() {
   console.bold = "\x1b[1m";
   console.reverse = "\x1b[7m";
   for (int at = 0; at < videoRows * videoColumns; ++at) {
-    console.cellAddresses[at] = "\x1b[" + std::to_string(at / videoColumns + 1) + ";" +
-                                std::to_string(at % videoColumns + 1) + "H";
+    std::string& address = console.cellAddresses[at];
+    address = "\x1b[";
+    address += std::to_string(at / videoColumns + 1);
+    address += ';';
+    address += std::to_string(at % videoColumns + 1);
+    address += 'H';
   }
   console.autoMargins = true;
   console.moveInAttributes = true;

@@ -1,0 +1,87 @@
+// Clock service for the Windows console, and the idle wait that keeps the
+// program's busy-poll loops cheap.
+//
+// One source for everything: the local wall clock (GetLocalTime, which faked
+// time from outside the process also covers under wine), made a reading by
+// platform/wallclock.h. The idle wait sleeps on the console's input handle
+// and the control handler's event until the next tick boundary or change of
+// the second that the loop can see, a key, or a break. The system's timer
+// runs at one millisecond while the game runs (timeBeginPeriod), so a wait
+// ends on its tick and not up to a timer interval (15.6 ms) late.
+#include <windows.h>
+// after windows.h
+#include <timeapi.h>
+
+#include "platform/clock_service.h"
+#include "platform/idle.h"
+#include "platform/process.h"
+#include "platform/wallclock.h"
+#include "platform/windows/windows_console.h"
+
+namespace {
+
+WallClockMarks wallClock;
+
+LocalTime readWallTime() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return LocalTime{now.wYear,
+                   now.wMonth,
+                   now.wDay,
+                   now.wHour,
+                   now.wMinute,
+                   std::min<int>(now.wSecond, 59),
+                   now.wMilliseconds * std::int64_t{1000}};
+}
+
+// One reading, and whether it found something new for the kind of read.
+ClockReading readClock(int idleKind, bool& foundNew) {
+  processPollSignals();
+  windowsPresent();
+  return wallClockReading(readWallTime(), idleKind, wallClock, foundNew);
+}
+
+// The first wait raises the timer's resolution for the rest of the run.
+void useFineTimer() {
+  [[maybe_unused]] static const bool fine = [] {
+    TIMECAPS caps{};
+    if (timeGetDevCaps(&caps, sizeof caps) != MMSYSERR_NOERROR) return false;
+    return timeBeginPeriod(std::max<UINT>(caps.wPeriodMin, 1)) == TIMERR_NOERROR;
+  }();
+}
+
+}  // namespace
+
+// After a sleep, the reading that ended it is returned at once.
+ClockReading clockRead(int idleKind) {
+  return idleRead(static_cast<unsigned>(idleKind),
+                  [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
+}
+
+void idleWait(unsigned kindsRead) {
+  windowsPresent();
+  // A key already read ends the wait only of a loop that reads keys: one
+  // that reads just the clock would never take it, and would spin.
+  const bool forKeys = kindsRead & idleKey;
+  if ((forKeys && windowsKeysReady()) || windowsSignalPending()) return;
+  useFineTimer();
+
+  const std::int64_t microseconds =
+      wallClockSleepMicroseconds(microsecondOfDay(readWallTime()), kindsRead);
+  // Whole milliseconds, rounded up: waking a little late finds the tick
+  // there, waking early would only go round once more.
+  const DWORD timeout =
+      microseconds < 0 ? INFINITE : static_cast<DWORD>((microseconds + 999) / 1000);
+  // The console's input only when the loop reads keys: a key typed during a
+  // wait for the clock alone would otherwise wake it again and again.
+  HANDLE sources[2];
+  DWORD count = 0;
+  if (HANDLE wake = windowsWakeEvent()) sources[count++] = wake;
+  if (forKeys) sources[count++] = windowsInput();
+  // A loop that does not read keys reads the clock: its wait has an end.
+  if (count == 0) {
+    Sleep(timeout);
+  } else {
+    WaitForMultipleObjects(count, sources, FALSE, timeout);
+  }
+}
