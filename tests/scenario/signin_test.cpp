@@ -3,30 +3,21 @@
 // names.
 #include "shell/signin.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "console/textscreen.h"
 #include "members/memberfile.h"
 #include "scenario/harness.h"
 #include "shell/session.h"
 #include "support/member_records.h"
+#include "support/other_session.h"
 
 namespace {
 // Another session playing the member at record `index`: its mark on its
 // own open of velox.mem.
 struct PlayingElsewhere {
-  int fd = ::open("velox.mem", O_RDWR | O_CLOEXEC);
-  explicit PlayingElsewhere(std::int64_t index) {
-    flock mark{};
-    mark.l_type = F_WRLCK;
-    mark.l_whence = SEEK_SET;
-    mark.l_start = playingMarkOffset + index;
-    mark.l_len = 1;
-    EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &mark), 0);
-  }
-  ~PlayingElsewhere() { ::close(fd); }
+  OtherSession other;
+  explicit PlayingElsewhere(std::int64_t index) { EXPECT_TRUE(other.markPlaying(index)); }
 };
 
 struct SignInTest : ::testing::Test {

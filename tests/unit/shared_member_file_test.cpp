@@ -1,13 +1,9 @@
 // The member file shared by several sessions: the playing mark, the append
 // at the file's real end, locks held too long, a file replaced under a
-// session, an append that fails half-way, names that are not regular files,
-// and the run-time error report naming the file and the reason.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
+// session, and the run-time error report naming the file and the reason.
+// The same on every system: the other session's locks are the system's own
+// (support/other_session.h). What only POSIX can set up (a file size limit,
+// a FIFO, links) is in posix_member_file_test.cpp.
 #include <filesystem>
 #include <thread>
 
@@ -15,28 +11,10 @@
 #include "members/ranking.h"
 #include "members/transfer.h"
 #include "platform/files.h"
+#include "support/other_session.h"
 #include "unit/members_support.h"
 
 namespace {
-
-// Another session: its own open of velox.mem and the locks it takes there.
-struct OtherSession {
-  int fd = ::open(memberFileName, O_RDWR | O_CLOEXEC);
-  ~OtherSession() { release(); }
-  bool lock(short type, off_t start, off_t length) {
-    flock range{};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = start;
-    range.l_len = length;
-    return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
-  }
-  bool markPlaying(std::int64_t index) { return lock(F_WRLCK, playingMarkOffset + index, 1); }
-  void release() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 class SharedMemberFile : public MemberFilesTest {
  protected:
@@ -68,8 +46,8 @@ TEST_F(SharedMemberFile, AMemberFoundIsMarkedAsPlayingUntilReleased) {
   OtherSession other;
   EXPECT_FALSE(other.markPlaying(1));
   EXPECT_TRUE(other.markPlaying(0));
-  EXPECT_TRUE(other.lock(F_WRLCK, 0, 84)) << "the mark locks no record";
-  other.lock(F_UNLCK, 0, 84);
+  EXPECT_TRUE(other.lock(OtherLock::exclusive, 0, 84)) << "the mark locks no record";
+  other.unlock(0, 84);
   releaseMemberMark();
   EXPECT_TRUE(other.markPlaying(1));
 }
@@ -126,33 +104,37 @@ TEST_F(SharedMemberFile, AFullFileTakesNoNewMember) {
 TEST_F(SharedMemberFile, ALockHeldTooLongEndsWithALockViolation) {
   struct Case {
     const char* what;
-    short type;
-    off_t start, length;
+    OtherLock kind;
+    std::int64_t start, length;
     void (*step)();
     const char* report;
   } cases[] = {
-      {"the record, for a round's update", F_WRLCK, 42, 42,
+      {"the record, for a round's update", OtherLock::exclusive, 42, 42,
        [] { updateMember(1, [](MemberRecord&) {}); }, "Runtime error 033 at readMember"},
-      {"the whole file, for the sign-in", F_WRLCK, 0, 0,
+      {"the whole file, for the sign-in", OtherLock::exclusive, 0, 0,
        [] {
          openMemberFile();
          findMember("ANN     ");
        },
        "Runtime error 033 at findMember"},
-      {"one record, for an append", F_RDLCK, 0, 42, [] { appendMember(member("NEW     ", 0)); },
-       "Runtime error 033 at writeMember"},
+      {"one record, for an append", OtherLock::shared, 0, 42,
+       [] { appendMember(member("NEW     ", 0)); }, "Runtime error 033 at writeMember"},
   };
   fileLockWaitMilliseconds = 30;
   for (const Case& c : cases) {
     resetMemberFile();
     startAt({});
     writeMembers({ann, bob});
-    OtherSession other;
-    ASSERT_TRUE(other.lock(c.type, c.start, c.length)) << c.what;
-    EXPECT_EQ(simExitCodeOf(c.step), 33) << c.what;
-    EXPECT_EQ(simOutput(),
-              std::string(c.report) + " (velox.mem: Locked by another player for too long).\r\n")
-        << c.what;
+    {
+      OtherSession other;
+      ASSERT_TRUE(other.lock(c.kind, c.start, c.length)) << c.what;
+      EXPECT_EQ(simExitCodeOf(c.step), 33) << c.what;
+      EXPECT_EQ(simOutput(),
+                std::string(c.report) + " (velox.mem: Locked by another player for too long).\r\n")
+          << c.what;
+    }
+    // Read once the other session has gone: on Windows its lock would
+    // refuse this read too.
     EXPECT_EQ(readWholeFile(memberFileName), memberBytes({ann, bob})) << c.what;
   }
 }
@@ -160,7 +142,7 @@ TEST_F(SharedMemberFile, ALockHeldTooLongEndsWithALockViolation) {
 TEST_F(SharedMemberFile, AStepWaitsForALockReleasedSoon) {
   writeMembers({ann, bob});
   auto other = std::make_unique<OtherSession>();
-  ASSERT_TRUE(other->lock(F_WRLCK, 0, 0));
+  ASSERT_TRUE(other->lock(OtherLock::exclusive, 0, 0));
   std::thread release([&other] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     other->release();
@@ -175,7 +157,7 @@ TEST_F(SharedMemberFile, AStepOnAFileReplacedByRenameTurnsToTheNewFile) {
   openMemberFile();
   // An import puts a new file in place while this one is open.
   writeWholeFile("velox.new", memberBytes({cat, bob}));
-  std::filesystem::rename("velox.new", memberFileName);
+  ASSERT_TRUE(replaceOpenFile("velox.new", memberFileName));
   findMember("BOB     ");
   EXPECT_TRUE(session.playerFound);
   EXPECT_EQ(session.playerIndex, 1);
@@ -205,53 +187,16 @@ TEST_F(SharedMemberFile, AnImportWaitsForAQuietFolder) {
   EXPECT_EQ(readWholeFile(memberFileName), memberBytes({bob}));
 }
 
-TEST_F(SharedMemberFile, AFailedAppendLeavesTheFileAsItWas) {
-  // A file size limit of two records and a half stands for a full disk:
-  // the append writes 22 bytes, then fails.
-  writeMembers({ann, bob});
-  rlimit before{};
-  getrlimit(RLIMIT_FSIZE, &before);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = before;
-  small.rlim_cur = 2 * memberRecordSize + 22;
-  setrlimit(RLIMIT_FSIZE, &small);
-  reopenMemberFile();
-  const int code = simExitCodeOf([] { writeMember(2, cat); });
-  setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(code, 101);
-  EXPECT_EQ(simOutput(), "Runtime error 101 at writeMember (velox.mem: File too large).\r\n");
-  EXPECT_EQ(readWholeFile(memberFileName), memberBytes({ann, bob}));
-}
-
-TEST_F(SharedMemberFile, OnlyARegularFileIsAMemberFile) {
-  struct Case {
-    const char* what;
-    void (*make)();
-  } cases[] = {
-      {"a link to a device that never ends",
-       [] { std::filesystem::create_symlink("/dev/zero", memberFileName); }},
-      {"a FIFO", [] { mkfifo(memberFileName, 0600); }},
-      {"a directory", [] { std::filesystem::create_directory(memberFileName); }},
-      {"a link to a directory",
-       [] {
-         std::filesystem::create_directory("elsewhere");
-         std::filesystem::create_directory_symlink("elsewhere", memberFileName);
-       }},
-  };
-  for (const Case& c : cases) {
-    for (void (*open)() : {openMemberFile, reopenMemberFile}) {
-      startAt({});
-      c.make();
-      EXPECT_EQ(simExitCodeOf(open), 5) << c.what;
-      const char* place = open == openMemberFile ? "openMemberFile" : "reopenMemberFile";
-      EXPECT_EQ(simOutput(), std::string("Runtime error 005 at ") + place +
-                                 " (velox.mem: Not a regular file).\r\n")
-          << c.what;
-      EXPECT_EQ(memberFile.handle, -1);
-      std::filesystem::remove(memberFileName);
-      std::filesystem::remove_all("elsewhere");
-    }
+TEST_F(SharedMemberFile, ADirectoryIsNoMemberFile) {
+  for (void (*open)() : {openMemberFile, reopenMemberFile}) {
+    startAt({});
+    std::filesystem::create_directory(memberFileName);
+    EXPECT_EQ(simExitCodeOf(open), 5);
+    const char* place = open == openMemberFile ? "openMemberFile" : "reopenMemberFile";
+    EXPECT_EQ(simOutput(), std::string("Runtime error 005 at ") + place +
+                               " (velox.mem: Not a regular file).\r\n");
+    EXPECT_EQ(memberFile.handle, -1);
+    std::filesystem::remove(memberFileName);
   }
 }
 
