@@ -43,15 +43,25 @@ ScreenImage shownImage(const ShownScreen& screen) {
 std::string draw(ShownScreen& screen, std::string out, const ScreenImage& wanted, bool whole) {
   out += whole ? renderWhole(screen.capabilities, wanted, screen.size)
                : renderFrame(screen.capabilities, shownImage(screen), wanted, screen.size);
-  std::memcpy(screen.cells.data(), wanted.cells, videoBytes);
-  ScreenImage shown = shownAs(wanted, screen.size);
-  screen.cursorShown = shown.cursorShown;
-  screen.cursorRow = shown.cursorRow;
-  screen.cursorColumn = shown.cursorColumn;
+  screenNoteShown(screen, wanted);
   return out;
 }
 
 }  // namespace
+
+ScreenImage screenWanted(const ShownScreen& screen, bool cursorAllowed) {
+  ScreenImage wanted = screen.tooSmall ? noticeImage(screen.size) : programImage();
+  wanted.cursorShown = wanted.cursorShown && cursorAllowed;
+  return wanted;
+}
+
+void screenNoteShown(ShownScreen& screen, const ScreenImage& image) {
+  std::memcpy(screen.cells.data(), image.cells, videoBytes);
+  ScreenImage shown = shownAs(image, screen.size);
+  screen.cursorShown = shown.cursorShown;
+  screen.cursorRow = shown.cursorRow;
+  screen.cursorColumn = shown.cursorColumn;
+}
 
 void screenResize(ShownScreen& screen, TerminalSize size) {
   screen.size = size;
@@ -59,9 +69,7 @@ void screenResize(ShownScreen& screen, TerminalSize size) {
 }
 
 std::string screenDrawWhole(ShownScreen& screen, std::string out, bool cursorAllowed) {
-  ScreenImage wanted = screen.tooSmall ? noticeImage(screen.size) : programImage();
-  wanted.cursorShown = wanted.cursorShown && cursorAllowed;
-  return draw(screen, std::move(out), wanted, true);
+  return draw(screen, std::move(out), screenWanted(screen, cursorAllowed), true);
 }
 
 std::string screenDrawChanges(ShownScreen& screen) {

@@ -36,3 +36,10 @@ std::string screenDrawWhole(ShownScreen& screen, std::string out, bool cursorAll
 // The bytes that send the cells and the cursor changed since the last draw;
 // empty when nothing changed, or while the notice shows.
 std::string screenDrawChanges(ShownScreen& screen);
+
+// For a screen drawn another way than with the renderer's bytes: what it is
+// to show (the cells and the cursor as the program set them, the cursor only
+// when allowed, or the notice) ...
+ScreenImage screenWanted(const ShownScreen& screen, bool cursorAllowed);
+// ... and, once drawn, that it shows it.
+void screenNoteShown(ShownScreen& screen, const ScreenImage& image);

@@ -12,9 +12,10 @@
 
 #include <string_view>
 
-// The console's state as found, given back exactly: the modes of its input
-// and output, both code pages and the cursor.
+// The console's state as found, given back exactly: the screen buffer
+// active, the modes of its input and output, both code pages and the cursor.
 struct ConsoleModes {
+  HANDLE activeBuffer = INVALID_HANDLE_VALUE;
   DWORD inputMode = 0;
   DWORD outputMode = 0;
   UINT inputCodePage = 0;
@@ -26,8 +27,8 @@ struct ConsoleModes {
 // Writes all of the bytes to the console's output.
 void windowsWriteAll(std::string_view bytes);
 // Sends the cells that changed since they were last sent (and the cursor),
-// or the whole screen again if the console was resized; nothing when nothing
-// changed.
+// or the whole screen again if the console's window has another size;
+// nothing when nothing changed.
 void windowsPresent();
 // Gives the console back exactly as it was found. Safe when it is not taken.
 void windowsRestore();
@@ -35,8 +36,8 @@ void windowsRestore();
 HANDLE windowsInput();
 // The console's output, for its size and its modes.
 HANDLE windowsOutput();
-// Sets the modes, code pages and cursor (what the give-back does, also from
-// the crash filter).
+// Makes the screen buffer active and sets the modes, code pages and cursor
+// (what the give-back does, also from the crash filter).
 void windowsSetModes(const ConsoleModes& modes);
 
 // windows_process.cpp; its processPollSignals (platform/process.h) acts on
@@ -55,7 +56,3 @@ void windowsDisarmGiveBack();
 // windows_keyboard.cpp
 // Keys read and not yet handed out.
 bool windowsKeysReady();
-// A window-buffer-size event came: the next present draws the screen whole.
-void windowsNoteResize();
-// True once after windowsNoteResize.
-bool windowsTakeResize();

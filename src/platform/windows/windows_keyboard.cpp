@@ -2,8 +2,9 @@
 // without waiting, key records turned into key codes by windows_keymap.h.
 //
 // A key record is never ambiguous, so Esc comes at once and there is no
-// decoder delay. A window-buffer-size record makes the next present draw the
-// screen whole; focus, menu and mouse records are passed over. A console
+// decoder delay. Every other record is passed over: a window-buffer-size
+// record has woken the wait, and the present that follows the read sees the
+// new size. A console
 // that can no longer be read (it was closed) ends the program like a break,
 // since nothing could ever be typed again.
 #include <windows.h>
@@ -22,7 +23,6 @@ namespace {
 struct WindowsKeyboard {
   ConsoleKeyState state;
   std::string ready;  // key bytes read and not yet handed out
-  bool resized = false;
 };
 WindowsKeyboard keyboard;
 
@@ -52,8 +52,6 @@ void takeInput() {
     for (DWORD i = 0; i < got; ++i) {
       if (records[i].EventType == KEY_EVENT) {
         consoleKeyToCodes(keyboard.state, keyRecordOf(records[i].Event.KeyEvent), keyboard.ready);
-      } else if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
-        windowsNoteResize();
       }
     }
     if (got < asked) return;
@@ -91,14 +89,4 @@ void keyboardFlush() {
 
 bool windowsKeysReady() {
   return !keyboard.ready.empty();
-}
-
-void windowsNoteResize() {
-  keyboard.resized = true;
-}
-
-bool windowsTakeResize() {
-  const bool resized = keyboard.resized;
-  keyboard.resized = false;
-  return resized;
 }

@@ -9,9 +9,18 @@
 // virtual terminal processing (Windows 10 1809 and later, Windows Terminal),
 // in one write. Input never goes through here (see windows_keyboard.cpp),
 // and the control handler is ours (windows_process.cpp).
+//
+// Under wine the console takes virtual terminal sequences as text: it keeps
+// them in its cells as characters, wraps its lines by their length and sends
+// the terminal only the cells that changed. There the cells are written with
+// the console's own cell calls (WriteConsoleOutputW) into a screen buffer of
+// the game's own, which wine draws on the terminal itself.
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,7 +38,9 @@ constexpr UINT utf8CodePage = 65001;
 struct WindowsScreen {
   bool set = false;
   HANDLE input = INVALID_HANDLE_VALUE;
-  HANDLE output = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;  // the screen buffer as found
+  // Under wine: the game's own screen buffer, drawn with cell calls.
+  HANDLE cellBuffer = INVALID_HANDLE_VALUE;
   ConsoleModes found;    // as found, given back exactly
   ConsoleModes program;  // while the game runs
   ShownScreen shown;
@@ -65,7 +76,78 @@ void writeError(std::string_view text) {
   writeText(GetStdHandle(STD_ERROR_HANDLE), text);
 }
 
+// wine says so through ntdll's wine_get_version, as its documentation
+// advises programs that must tell.
+bool runsOnWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool drawsCells() {
+  return screen.cellBuffer != INVALID_HANDLE_VALUE;
+}
+
+// The screen buffer the game draws on.
+HANDLE drawingBuffer() {
+  return drawsCells() ? screen.cellBuffer : screen.output;
+}
+
+// A cell's attribute in the console's colours, chosen as the renderer
+// chooses a terminal's attributes: a light background is black on white,
+// bright and blinking are bright (a bright background where the background
+// is light), dark on dark is blank.
+WORD cellAttribute(std::uint8_t attribute) {
+  const bool bright = attribute & 0x88;
+  if ((attribute & 0x70) == 0x70) return bright ? 0xF0 : 0x70;
+  if ((attribute & 0x07) == 0) return 0x07;
+  return bright ? 0x0F : 0x07;
+}
+
+// Writes the cells the window covers and sets the cursor, when anything
+// changed (always when whole): the console sends the terminal what changed.
+void drawCells(const ScreenImage& wanted, bool whole) {
+  ShownScreen& shown = screen.shown;
+  const ScreenImage image = shownAs(wanted, shown.size);
+  const bool cellsSame = std::memcmp(shown.cells.data(), image.cells, videoBytes) == 0;
+  const bool cursorSame = shown.cursorShown == image.cursorShown &&
+                          (!image.cursorShown || (shown.cursorRow == image.cursorRow &&
+                                                  shown.cursorColumn == image.cursorColumn));
+  if (!whole && cellsSame && cursorSame) return;
+  const SHORT rows = static_cast<SHORT>(std::min(shown.size.rows, videoRows));
+  const SHORT columns = static_cast<SHORT>(std::min(shown.size.columns, videoColumns));
+  if (whole || !cellsSame) {
+    std::array<CHAR_INFO, videoRows * videoColumns> cells{};
+    for (int at = 0; at < videoRows * videoColumns; ++at) {
+      std::uint8_t character = image.cells[at * 2], attribute = image.cells[at * 2 + 1];
+      const bool blank = character == 0 || ((attribute & 0x07) == 0 && (attribute & 0x70) != 0x70);
+      cells[at].Char.UnicodeChar = static_cast<WCHAR>(blank ? U' ' : cp437ToUnicode(character));
+      cells[at].Attributes = cellAttribute(attribute);
+    }
+    SMALL_RECT region{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+    WriteConsoleOutputW(screen.cellBuffer, cells.data(), {videoColumns, videoRows}, {0, 0},
+                        &region);
+  }
+  CONSOLE_CURSOR_INFO cursor = screen.found.cursor;
+  cursor.bVisible = image.cursorShown;
+  if (image.cursorShown) {
+    SetConsoleCursorPosition(screen.cellBuffer, {static_cast<SHORT>(image.cursorColumn),
+                                                 static_cast<SHORT>(image.cursorRow)});
+  }
+  SetConsoleCursorInfo(screen.cellBuffer, &cursor);
+  screenNoteShown(shown, image);
+}
+
+// Under wine a screen buffer of the game's own, given back by making the
+// one found active again.
+bool takeCellBuffer() {
+  screen.cellBuffer =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  return screen.cellBuffer != INVALID_HANDLE_VALUE;
+}
+
 bool readModes(ConsoleModes& modes) {
+  modes.activeBuffer = screen.output;
   modes.inputCodePage = GetConsoleCP();
   modes.outputCodePage = GetConsoleOutputCP();
   return GetConsoleMode(screen.input, &modes.inputMode) &&
@@ -88,25 +170,42 @@ ConsoleModes programModes(const ConsoleModes& found) {
   return modes;
 }
 
-// The window's size, the part of the screen buffer the player sees.
-void learnSize() {
+// The window's size, the part of the screen buffer the player sees. Asked
+// at every present: a console reports a new size of its buffer, but not
+// always one of its window.
+TerminalSize windowSize() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  TerminalSize size{25, 80};
-  if (GetConsoleScreenBufferInfo(screen.output, &info)) {
-    size = {info.srWindow.Bottom - info.srWindow.Top + 1,
-            info.srWindow.Right - info.srWindow.Left + 1};
-  }
+  if (!GetConsoleScreenBufferInfo(drawingBuffer(), &info)) return screen.shown.size;
+  return {info.srWindow.Bottom - info.srWindow.Top + 1,
+          info.srWindow.Right - info.srWindow.Left + 1};
+}
+
+void learnSize() {
+  TerminalSize size = windowSize();
+  if (size.rows <= 0 || size.columns <= 0) size = {25, 80};
   screenResize(screen.shown, size);
+}
+
+bool resized() {
+  const TerminalSize size = windowSize();
+  return size.rows != screen.shown.size.rows || size.columns != screen.shown.size.columns;
 }
 
 // Learns the console's size and draws everything again after `out`: the
 // cells, or the notice when the window is too small.
 void redrawWhole(std::string out, bool cursorAllowed) {
   learnSize();
-  windowsWriteAll(screenDrawWhole(screen.shown, std::move(out), cursorAllowed));
+  if (drawsCells()) {
+    drawCells(screenWanted(screen.shown, cursorAllowed), true);
+  } else {
+    windowsWriteAll(screenDrawWhole(screen.shown, std::move(out), cursorAllowed));
+  }
 }
 
+// Making the screen buffer found active again gives back the cells drawn
+// with cell calls.
 std::string giveBackBytes() {
+  if (drawsCells()) return {};
   return renderGiveBack(screen.shown.capabilities, screen.shown.size);
 }
 
@@ -130,10 +229,11 @@ void takeConsole() {
   if (!readModes(screen.found)) refuse("velox: standard input and output must be a console\n");
   screen.program = programModes(screen.found);
   screen.shown.capabilities = virtualTerminalConsole();
+  if (runsOnWine() && takeCellBuffer()) screen.program.activeBuffer = screen.cellBuffer;
   windowsSetModes(screen.program);
   DWORD outputMode = 0;
   GetConsoleMode(screen.output, &outputMode);
-  if (!(outputMode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+  if (!drawsCells() && !(outputMode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     windowsSetModes(screen.found);
     refuse("velox: this console cannot show the game: it needs Windows 10 1809 or later\n");
   }
@@ -172,11 +272,13 @@ void windowsWriteAll(std::string_view bytes) {
 
 void windowsPresent() {
   if (!screen.set) return;
-  if (windowsTakeResize()) {
+  if (resized()) {
     redrawWhole({}, true);
     prepareGiveBack();
-  } else {
+  } else if (!drawsCells()) {
     windowsWriteAll(screenDrawChanges(screen.shown));
+  } else if (!screen.shown.tooSmall) {
+    drawCells(screenWanted(screen.shown, true), false);
   }
 }
 
@@ -186,6 +288,10 @@ void windowsRestore() {
   windowsDisarmGiveBack();
   windowsWriteAll(giveBackBytes());
   windowsSetModes(screen.found);
+  if (drawsCells()) {
+    CloseHandle(screen.cellBuffer);
+    screen.cellBuffer = INVALID_HANDLE_VALUE;
+  }
 }
 
 HANDLE windowsInput() {
@@ -197,6 +303,7 @@ HANDLE windowsOutput() {
 }
 
 void windowsSetModes(const ConsoleModes& modes) {
+  SetConsoleActiveScreenBuffer(modes.activeBuffer);
   SetConsoleMode(screen.input, modes.inputMode);
   SetConsoleMode(screen.output, modes.outputMode);
   SetConsoleCP(modes.inputCodePage);
