@@ -29,7 +29,6 @@ add_library(velox_game OBJECT ${GAME_SOURCES} ${PLATFORM_COMMON_SOURCES} ${VELOX
 target_include_directories(velox_game PUBLIC src)
 target_compile_definitions(velox_game PUBLIC ${VELOX_WINDOWS_DEFINITIONS})
 
-if(PLATFORM_WINDOWS_SOURCES)  # TEMPORARY until the console platform lands
 add_library(velox_console OBJECT ${PLATFORM_WINDOWS_SOURCES})
 target_include_directories(velox_console PUBLIC src)
 target_compile_definitions(velox_console PUBLIC ${VELOX_WINDOWS_DEFINITIONS})
@@ -62,7 +61,6 @@ add_custom_command(OUTPUT ${VELOX_DIST_ZIP}
   DEPENDS velox tools/windows-texts.sh README.md LICENSE NEWS docs/velox.6
   VERBATIM)
 add_custom_target(velox_zip DEPENDS ${VELOX_DIST_ZIP})
-endif()
 
 if(VELOX_TESTS)
   include(tests/windows_tests.cmake)

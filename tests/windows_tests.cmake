@@ -12,7 +12,7 @@ set(gtest_disable_pthreads ON CACHE BOOL "GoogleTest on Windows threads" FORCE)
 add_subdirectory(${VELOX_GOOGLETEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 set(VELOX_WARNINGS_AS_ERRORS -Werror)
-foreach(game_target velox_game)
+foreach(game_target velox velox_game velox_console)
   target_compile_options(${game_target} PRIVATE ${VELOX_WARNINGS_AS_ERRORS})
 endforeach()
 

@@ -55,7 +55,7 @@ bool startSession(Session& s, const std::string& directory, const std::string& n
   PtyOptions options;
   options.arguments = {name, "-s"};
   options.environment = fakedClock(findFaketimeLibrary(), fakeStart, clockSpeed);
-  std::vector<std::string> arguments = {VELOX_BINARY, name, "-s"};
+  std::vector<std::string> arguments = ptyGameCommand(options.arguments);
   std::vector<std::string> environment = ptyEnvironment(options);
   winsize size{};
   size.ws_row = 25;
