@@ -32,8 +32,9 @@ class WineConsole : public ::testing::Test {
  protected:
   void TearDown() override { ptyFinish(run); }
 
-  void start(std::vector<std::string> arguments, bool fakedTime = false) {
-    PtyOptions options;
+  // Starts the game and waits for its first screen and for wine's console
+  // to take the terminal's keys.
+  void start(std::vector<std::string> arguments, bool fakedTime = false, PtyOptions options = {}) {
     options.arguments = std::move(arguments);
     if (fakedTime) {
       const std::string faketime = findFaketimeLibrary();
@@ -41,7 +42,10 @@ class WineConsole : public ::testing::Test {
       options.environment = fakedClock(faketime, plannedStart, plannedClockSpeed);
     }
     ASSERT_TRUE(ptyStart(run, options));
-    ASSERT_TRUE(waitForRow(9, "Your Name?", startTimeoutMs)) << ptyScreenText(run);
+    const bool small = options.rows < 16 || options.columns < 41;
+    ASSERT_TRUE(small ? waitForRow(1, "Terminal too small:", startTimeoutMs)
+                      : waitForRow(9, "Your Name?", startTimeoutMs))
+        << ptyScreenText(run);
     ASSERT_TRUE(ptyWaitFor(
         run, [&] { return ptyModes(run) != run.modesAtStart; }, screenTimeoutMs))
         << "wine's console never took the terminal's keys";
@@ -164,6 +168,22 @@ TEST_F(WineConsole, CtrlCAtTheNamePromptEndsWith255) {
   if (HasFatalFailure()) return;
   expectConsoleAsFound();
   EXPECT_FALSE(std::filesystem::exists(run.directory + "/velox.mem"));
+}
+
+// A console window smaller than the game shows the notice in its place, as
+// a terminal does; the game runs on behind it.
+TEST_F(WineConsole, ASmallWindowShowsTheNotice) {
+  PtyOptions options;
+  options.rows = 12;
+  options.columns = 30;
+  start({"-s"}, false, options);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(ptyScreenText(run),
+            "Terminal too small:\nVELOX needs at least\n41 columns, 16 rows\n"
+            "(now 30x12).\nPlease make it larger.\n" +
+                std::string(7, '\n'));
+  ptyCtrl(run, 'c');
+  expectEndWith(255);
 }
 
 }  // namespace
