@@ -43,12 +43,13 @@ ClockReading wallClockReading(const LocalTime& time, int idleKind, WallClockMark
   reading.ticks = static_cast<std::uint16_t>(ticks & 0xFFFF);
 
   const std::int64_t second = now / microsecondsPerSecond;
-  foundNew = idleKind == idleDate;
-  if (idleKind & idleTicks) {
+  const auto kind = static_cast<unsigned>(idleKind);
+  foundNew = kind == idleDate;
+  if (kind & idleTicks) {
     foundNew = foundNew || ticks != marks.lastTicks;
     marks.lastTicks = ticks;
   }
-  if (idleKind & idleSeconds) {
+  if (kind & idleSeconds) {
     foundNew = foundNew || second != marks.lastSecond;
     marks.lastSecond = second;
   }

@@ -10,9 +10,10 @@
 // its own, and wine draws that on the terminal itself (no alternate screen;
 // the buffer found is not drawn again when it is active again). Esc comes
 // as a key record with the character 0. Wine does not see the terminal's
-// window change size. It sets the terminal's modes for its keys only a
-// moment after the first screen shows; keys typed before it would meet the
-// line discipline (Enter would come as Ctrl-Enter), so the tests wait for it.
+// window change size. It sets the terminal's modes for its keys only once
+// something waits on its input; the game waits a moment before its first
+// screen, so the tests type as soon as the screen asks (a key typed at the
+// terminal's line discipline would come changed: Enter as Ctrl-Enter).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -32,8 +33,7 @@ class WineConsole : public ::testing::Test {
  protected:
   void TearDown() override { ptyFinish(run); }
 
-  // Starts the game and waits for its first screen and for wine's console
-  // to take the terminal's keys.
+  // Starts the game and waits for its first screen.
   void start(std::vector<std::string> arguments, bool fakedTime = false, PtyOptions options = {}) {
     options.arguments = std::move(arguments);
     if (fakedTime) {
@@ -46,9 +46,6 @@ class WineConsole : public ::testing::Test {
     ASSERT_TRUE(small ? waitForRow(1, "Terminal too small:", startTimeoutMs)
                       : waitForRow(9, "Your Name?", startTimeoutMs))
         << ptyScreenText(run);
-    ASSERT_TRUE(ptyWaitFor(
-        run, [&] { return ptyModes(run) != run.modesAtStart; }, screenTimeoutMs))
-        << "wine's console never took the terminal's keys";
   }
 
   bool waitForRow(int row, std::string_view text, int timeoutMs = screenTimeoutMs) {

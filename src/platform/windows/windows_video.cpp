@@ -39,6 +39,7 @@ struct WindowsScreen {
   bool set = false;
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE output = INVALID_HANDLE_VALUE;  // the screen buffer as found
+  bool onWine = false;
   // Under wine: the game's own screen buffer, drawn with cell calls.
   HANDLE cellBuffer = INVALID_HANDLE_VALUE;
   ConsoleModes found;    // as found, given back exactly
@@ -229,7 +230,8 @@ void takeConsole() {
   if (!readModes(screen.found)) refuse("velox: standard input and output must be a console\n");
   screen.program = programModes(screen.found);
   screen.shown.capabilities = virtualTerminalConsole();
-  if (runsOnWine() && takeCellBuffer()) screen.program.activeBuffer = screen.cellBuffer;
+  screen.onWine = runsOnWine();
+  if (screen.onWine && takeCellBuffer()) screen.program.activeBuffer = screen.cellBuffer;
   windowsSetModes(screen.program);
   DWORD outputMode = 0;
   GetConsoleMode(screen.output, &outputMode);
@@ -238,6 +240,10 @@ void takeConsole() {
     refuse("velox: this console cannot show the game: it needs Windows 10 1809 or later\n");
   }
   screen.set = true;
+  // Wine's console takes its terminal's keys (raw, no echo) only once
+  // something waits on its input: a moment's wait before the first screen,
+  // so that no key typed at it meets the terminal's line discipline.
+  if (screen.onWine) WaitForSingleObject(screen.input, 1);
   [[maybe_unused]] static const int restoreAtExit = std::atexit(windowsRestore);
   redrawWhole(renderTake(screen.shown.capabilities), false);
   prepareGiveBack();
