@@ -7,8 +7,8 @@
 #   the build folder, never the user's), made once and its server started
 #   before every test that runs a Windows program, stopped after them.
 # - windows.velox_tests: the unit and scenario tests, built for Windows.
-# - The Linux programs that drive velox.exe under wine in pseudo-terminals
-#   (tests/wine, and the console's tests).
+# - The Linux programs that drive velox.exe under wine in pseudo-terminals:
+#   the shared-folder sessions and the game's sound, and the console's tests.
 #
 # Every test under wine has a time limit, so a program stuck under wine
 # cannot hang ctest.
@@ -67,8 +67,6 @@ endfunction()
 velox_wine_gtest(wine_shared_folder_tests ${CMAKE_CURRENT_SOURCE_DIR}/e2e/shared_folder_e2e_test.cpp
   ${PROJECT_SOURCE_DIR}/src/members/record.cpp ${PROJECT_SOURCE_DIR}/src/members/real48.cpp)
 
-# The speaker of velox.exe heard through ALSA's file plugin under wine.
-file(GLOB VELOX_WINE_AUDIO_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/wine/*.cpp)
-if(VELOX_WINE_AUDIO_SOURCES)
-  velox_wine_gtest(wine_audio_tests ${VELOX_WINE_AUDIO_SOURCES})
-endif()
+# The game heard: velox.exe's start signal, a miss and the round's end
+# through wine's audio driver into ALSA's file plugin.
+velox_wine_gtest(wine_audio_tests ${CMAKE_CURRENT_SOURCE_DIR}/audio/game_audio_test.cpp)

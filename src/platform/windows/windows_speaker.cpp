@@ -4,9 +4,10 @@
 //
 // The program's side never waits: each change is stamped with the audio
 // frame at which it must sound and queued for the audio thread
-// (platform/speaker_stamps.h). The thread keeps a few short buffers queued
-// at the device and refills each as the device hands it back (an event
-// the device sets), so a tone sounds within a few periods of the gate opening.
+// (platform/speaker_stamps.h). The thread keeps three buffers of 10 ms
+// queued at the device and refills each as the device hands it back (an
+// event the device sets), so a tone sounds within about 50 ms of the gate
+// opening, plus what the system's mixer holds.
 //
 // The device is opened on the audio thread, so the program starts without
 // waiting for it. When no device opens, or the device fails while playing,
@@ -34,8 +35,11 @@
 namespace {
 
 constexpr unsigned sampleRate = 48000;
-constexpr std::int64_t periodFrames = 240;  // 5 ms at 48 kHz
-constexpr std::size_t queuedPeriods = 4;    // buffers at the device at once
+// Buffers of 10 ms, the period of Windows' audio engine (and of wine's):
+// the mixer takes whole buffers each period, so shorter ones would starve it
+// (under wine, 5 ms buffers were taken at two thirds of real time).
+constexpr std::int64_t periodFrames = 480;
+constexpr std::size_t queuedPeriods = 3;  // buffers at the device at once
 constexpr DWORD waitTimeoutMs = 100;        // how long a stop request may wait for the device
 
 struct WaveSpeaker {
