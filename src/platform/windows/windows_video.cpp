@@ -77,8 +77,7 @@ void writeError(std::string_view text) {
   writeText(GetStdHandle(STD_ERROR_HANDLE), text);
 }
 
-// wine says so through ntdll's wine_get_version, as its documentation
-// advises programs that must tell.
+// Only wine's ntdll has wine_get_version.
 bool runsOnWine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
