@@ -38,7 +38,7 @@ add_executable(velox src/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/velox.rc)
 # winmm: the speaker's waveOut. Everything else comes from the system
 # libraries every Windows has (kernel32, user32, msvcrt).
 target_link_libraries(velox PRIVATE velox_game velox_console winmm)
-target_link_options(velox PRIVATE -static)
+target_link_options(velox PRIVATE -static $<$<CONFIG:Release>:-s>)
 
 # The zip: the program and its texts, the manual page as plain text, every
 # text with CR LF line ends for the editors of Windows.

@@ -26,10 +26,17 @@ ExternalProject_Add(velox_windows
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${VELOX_WINDOWS_DIR}
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
-    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DVELOX_TESTS=ON
+    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DVELOX_TESTS=ON -DVELOX_DIST_DIR=${VELOX_WINDOWS_DIR}/dist
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target all velox_zip
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${VELOX_WINDOWS_EXE} ${VELOX_WINDOWS_DIR}/velox_tests.exe)
+
+# The zip, as make windows packs it.
+find_program(VELOX_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+add_test(NAME windows.zip COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/windows_zip_test.sh
+  ${VELOX_WINDOWS_DIR}/dist/velox-${PROJECT_VERSION}-win64.zip ${PROJECT_VERSION}
+  ${VELOX_MINGW_OBJDUMP})
 
 add_test(NAME wine.start COMMAND ${VELOX_WINE_RUN} --start)
 add_test(NAME wine.stop COMMAND ${VELOX_WINE_RUN} --stop)
