@@ -140,11 +140,7 @@ void consoleStreamToOutput(std::string_view text) {
 int keyboardRead() {
   processPollSignals();
   advance(readCost);
-  return idleRead(idleKey, [](bool& foundNew) {
-    const int key = takeKey();
-    foundNew = key >= 0;
-    return key;
-  });
+  return idleReadKey(takeKey);
 }
 
 // A flush throws away what was typed up to now; the typist's next key comes

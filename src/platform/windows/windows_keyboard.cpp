@@ -73,11 +73,7 @@ int takeKey() {
 
 // After a sleep, the key that ended it is returned at once.
 int keyboardRead() {
-  return idleRead(idleKey, [](bool& foundNew) {
-    const int key = takeKey();
-    foundNew = key >= 0;
-    return key;
-  });
+  return idleReadKey(takeKey);
 }
 
 void keyboardFlush() {
