@@ -38,7 +38,9 @@ case "$1" in
     exec env -u LD_PRELOAD -u FAKETIME wine cmd /c exit </dev/null >/dev/null 2>&1
     ;;
   --stop)
-    exec "$server" -k
+    # Nothing to stop is no failure: the server may have ended by itself.
+    "$server" -k 2>/dev/null
+    exit 0
     ;;
 esac
 exec wine "$@"
