@@ -63,8 +63,9 @@ bool writePeriod(const std::vector<std::int16_t>& interleaved, snd_pcm_uframes_t
   const auto frames = static_cast<snd_pcm_sframes_t>(periodFrames);
   snd_pcm_sframes_t done = 0;
   while (done < frames && !alsaSpeaker.stopRequested.load(std::memory_order_relaxed)) {
-    const snd_pcm_sframes_t written = snd_pcm_writei(
-        alsaSpeaker.pcm, interleaved.data() + done * alsaSpeaker.channels, frames - done);
+    const snd_pcm_sframes_t written =
+        snd_pcm_writei(alsaSpeaker.pcm, interleaved.data() + done * alsaSpeaker.channels,
+                       static_cast<snd_pcm_uframes_t>(frames - done));
     if (written == -EAGAIN) {
       snd_pcm_wait(alsaSpeaker.pcm, waitTimeoutMs);
     } else if (written < 0) {
