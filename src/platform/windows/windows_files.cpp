@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -340,12 +342,6 @@ bool renameOver(const char* from, const char* to) {
   }
 }
 
-// What fsync is to the POSIX service: the file's data and size on the disk
-// (or the server) before it returns.
-[[maybe_unused]] int flushToDisk(int handle) {
-  return FlushFileBuffers(systemHandle(handle)) != 0 ? 0 : failedOn(handle, fileErrorShortWrite);
-}
-
 // The identity of a file, whatever name led to it: the volume and the file's
 // id on it (128 bits where the file system has them, as ReFS and recent SMB
 // servers do; the 64-bit index elsewhere).
@@ -479,27 +475,11 @@ int fileTruncate(int handle, std::int64_t size) {
              : failedOn(handle, fileErrorShortWrite);
 }
 
-int fileLock(int handle, FileLock kind, std::int64_t start, std::int64_t length) {
-  // As the POSIX service waits: short sleeps between tries, a deadline so a
-  // stuck holder cannot hang the game, and a break acted on at once.
-  const std::uint64_t deadline =
-      millisecondsNow() + static_cast<std::uint64_t>(std::max(fileLockWaitMilliseconds, 0));
-  DWORD pause = 1;
-  for (;;) {
-    processPollSignals();
-    bool taken = false;
-    if (int error = fileTryLock(handle, kind, start, length, taken); error != 0) return error;
-    if (taken) return 0;
-    if (millisecondsNow() >= deadline) {
-      fileNoteFailure(nameOf(handle), "Locked by another player for too long");
-      return fileErrorLockViolation;
-    }
-    Sleep(pause);
-    if (pause < 16) pause *= 2;
-  }
-}
+// --- The lock calls, on plain offsets and lengths ---
 
-int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t length, bool& taken) {
+namespace {
+
+int lockNow(int handle, FileLock kind, std::int64_t start, std::int64_t length, bool& taken) {
   taken = false;
   FileSlot* file = slotOf(handle);
   if (file == nullptr) return failedWith(ERROR_INVALID_HANDLE, "file", fileErrorLockViolation);
@@ -520,7 +500,27 @@ int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t leng
   return 0;
 }
 
-int fileUnlock(int handle, std::int64_t start, std::int64_t length) {
+int lockWaiting(int handle, FileLock kind, std::int64_t start, std::int64_t length) {
+  // As the POSIX service waits: short sleeps between tries, a deadline so a
+  // stuck holder cannot hang the game, and a break acted on at once.
+  const std::uint64_t deadline =
+      millisecondsNow() + static_cast<std::uint64_t>(std::max(fileLockWaitMilliseconds, 0));
+  DWORD pause = 1;
+  for (;;) {
+    processPollSignals();
+    bool taken = false;
+    if (int error = lockNow(handle, kind, start, length, taken); error != 0) return error;
+    if (taken) return 0;
+    if (millisecondsNow() >= deadline) {
+      fileNoteFailure(nameOf(handle), "Locked by another player for too long");
+      return fileErrorLockViolation;
+    }
+    Sleep(pause);
+    if (pause < 16) pause *= 2;
+  }
+}
+
+int unlockWithin(int handle, std::int64_t start, std::int64_t length) {
   FileSlot* file = slotOf(handle);
   if (file == nullptr) return failedWith(ERROR_INVALID_HANDLE, "file", fileErrorLockViolation);
   int result = 0;
@@ -537,7 +537,7 @@ int fileUnlock(int handle, std::int64_t start, std::int64_t length) {
 // Tried with a lock of its own over the range: it is refused while another
 // handle holds any lock there. (A lock of this handle within the range
 // refuses it too; the game asks only about ranges it does not hold.)
-int fileRangeLocked(int handle, std::int64_t start, std::int64_t length, bool& locked) {
+int lockedByOthers(int handle, std::int64_t start, std::int64_t length, bool& locked) {
   const HANDLE system = systemHandle(handle);
   locked = false;
   if (systemLock(system, FileLock::exclusive, start, length)) {
@@ -547,6 +547,21 @@ int fileRangeLocked(int handle, std::int64_t start, std::int64_t length, bool& l
   if (!lockIsBusy(error)) return failedWith(error, nameOf(handle), fileErrorLockViolation);
   locked = true;
   return 0;
+}
+
+}  // namespace
+
+int fileLock(int handle, FileLock kind, std::int64_t start, std::int64_t length) {
+  return lockWaiting(handle, kind, start, length);
+}
+int fileTryLock(int handle, FileLock kind, std::int64_t start, std::int64_t length, bool& taken) {
+  return lockNow(handle, kind, start, length, taken);
+}
+int fileUnlock(int handle, std::int64_t start, std::int64_t length) {
+  return unlockWithin(handle, start, length);
+}
+int fileRangeLocked(int handle, std::int64_t start, std::int64_t length, bool& locked) {
+  return lockedByOthers(handle, start, length, locked);
 }
 
 int fileIsAtName(int handle, const char* name, bool& same) {
@@ -567,6 +582,67 @@ int fileIsAtName(int handle, const char* name, bool& same) {
 
 int fileReplace(const char* from, const char* to) {
   return renameOver(from, to) ? 0 : failed(to, fileErrorAccessDenied);
+}
+
+// --- Whole files written beside the one they replace ---
+
+// A new file beside `beside` (its name and eight random hex digits), the
+// bytes written whole and flushed to the disk or the server. It takes the
+// permissions every new file of that folder takes, which are the ones the
+// file it replaces was given. A failure is reported on `beside`, and
+// nothing of the new file is left.
+int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& temporary) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(std::random_device{}()));
+    temporary = std::string(beside) + suffix;
+    file = CreateFileW(systemName(temporary.c_str()).c_str(), GENERIC_WRITE, shareWithEveryone,
+                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt >= 100)) {
+      return failed(beside, fileErrorAccessDenied);
+    }
+  }
+  bool written = true;
+  while (written && !bytes.empty()) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD n = 0;
+    written = WriteFile(file, bytes.data(), ask, &n, nullptr) && n > 0;
+    if (written) bytes.remove_prefix(n);
+  }
+  written = written && FlushFileBuffers(file);
+  const DWORD error = written ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(file);
+  if (written) return 0;
+  DeleteFileW(systemName(temporary.c_str()).c_str());
+  return failedWith(error == ERROR_SUCCESS ? ERROR_DISK_FULL : error, beside, fileErrorShortWrite);
+}
+
+// `from` takes the name `to` only while there is no `to`: a move that may
+// not replace is refused where a file of that name exists.
+int fileReplaceIfAbsent(const char* from, const char* to, bool& placed) {
+  placed =
+      MoveFileExW(systemName(from).c_str(), systemName(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  if (placed) return 0;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return 0;
+  return failedWith(error, to, fileErrorAccessDenied);
+}
+
+int fileWriteWhole(const char* name, std::string_view bytes) {
+  std::string temporary;
+  if (int error = fileWriteTemporary(name, bytes, temporary); error != 0) return error;
+  const int error = fileReplace(temporary.c_str(), name);
+  if (error != 0) DeleteFileW(systemName(temporary.c_str()).c_str());
+  return error;
+}
+
+// Windows' own client hands byte-range locks to the SMB server of a share,
+// and nothing tells a program where a share keeps them to itself: as far as
+// the game can know, they reach every machine.
+std::string fileMountTable;
+bool fileLocksStayOnThisMachine() {
+  return false;
 }
 
 int fileRemove(const char* name) {
