@@ -3,12 +3,17 @@
 // paced capture of ALSA's file plugin
 // (audio/capture.h), each note with its pitch and its length in ticks.
 //
+// With no audio device at all the game plays silently and says so, and why,
+// once the screen is given back.
+//
 // Built twice: for the Linux game (its ALSA speaker), and for velox.exe
 // under wine, whose audio driver plays waveOut through the same ALSA
-// capture, so the Windows speaker is held to the same notes.
+// capture, so the Windows speaker is held to the same notes and notice.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +138,27 @@ TEST(GameAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
     const double gap = static_cast<double>(sounds[i].begin - sounds[i - 1].end);
     EXPECT_NEAR(gap, (i == 1 ? 2 : 1) * tickFrames, toleranceFrames) << "before sound " << i;
   }
+}
+
+TEST(GameAudio, WithoutADeviceTheGameSaysItPlayedSilently) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "velox-noaudio-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  std::ofstream(dir / "asound.conf") << "# no devices at all\n";
+  PtyOptions options;
+  options.environment = {"ALSA_CONFIG_PATH=" + (dir / "asound.conf").string()};
+  PtyRun run;
+  ASSERT_TRUE(ptyStart(run, options));
+  ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);
+  ptyCtrl(run, 'c');
+  ASSERT_TRUE(ptyWaitExit(run, 20000)) << ptyScreenText(run);
+  EXPECT_EQ(run.exitCode, 255);
+  // The system's reason in brackets: ALSA's on Linux, winmm's on Windows.
+  EXPECT_NE(ptyScreenText(run).find("velox: played silently: no audio device opened ("),
+            std::string::npos)
+      << ptyScreenText(run);
+  ptyFinish(run);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
