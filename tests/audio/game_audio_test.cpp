@@ -119,10 +119,19 @@ TEST(GameAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
   capture::AudioCapture audio;
   ASSERT_TRUE(capture::startCapture(audio));
   PtyOptions options;
-  options.arguments = {"ann"};
   options.environment = {"ALSA_CONFIG_PATH=" + (audio.dir / "asound.conf").string()};
   PtyRun run;
   ASSERT_TRUE(ptyStart(run, options));
+  ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);
+  // The device opens beside the game, which never waits for it: a change
+  // made before it plays sounds at once when it does. Under wine on a busy
+  // machine the opening can take longer than the way to the start tune, so
+  // the round starts once the device plays (its first frames of silence).
+  ASSERT_TRUE(capture::waitForFrames(audio, 30000)) << "the device never played";
+  ptyType(run, "ann");
+  ptyKey(run, VTERM_KEY_ENTER);
+  ASSERT_TRUE(waitForRow(run, 13, "OK? (Yes/No/Quit)")) << ptyScreenText(run);
+  ptyType(run, "y");
   playWithAMiss(run);
   ptyFinish(run);
   capture::stopCapture(audio);
