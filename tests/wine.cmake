@@ -56,9 +56,10 @@ velox_wine_test(windows.velox_tests
 
 # A Linux test program that drives velox.exe under wine in pseudo-terminals
 # (tests/e2e/pty_harness.h with the wine launcher), each of its tests a
-# test of ctest's.
+# test of ctest's: velox_wine_gtest(name SOURCES file... [PROPERTIES name value...]).
 function(velox_wine_gtest name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 WINE_GTEST "" "" "SOURCES;PROPERTIES")
+  add_executable(${name} ${WINE_GTEST_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE PkgConfig::VTERM util GTest::gtest_main)
@@ -67,14 +68,20 @@ function(velox_wine_gtest name)
     VELOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELOX_UNDER_WINE=1)
   add_dependencies(${name} velox_windows)
   gtest_discover_tests(${name} TEST_PREFIX windows. DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED ${VELOX_WINE_FIXTURE} TIMEOUT ${VELOX_WINE_TIMEOUT})
+    PROPERTIES FIXTURES_REQUIRED ${VELOX_WINE_FIXTURE} TIMEOUT ${VELOX_WINE_TIMEOUT}
+      ${WINE_GTEST_PROPERTIES})
 endfunction()
 
 # Many Windows sessions on one folder: the Linux shared-folder test itself,
 # its sessions velox.exe under wine.
-velox_wine_gtest(wine_shared_folder_tests ${CMAKE_CURRENT_SOURCE_DIR}/e2e/shared_folder_e2e_test.cpp
-  ${PROJECT_SOURCE_DIR}/src/core/record.cpp ${PROJECT_SOURCE_DIR}/src/core/real48.cpp)
+velox_wine_gtest(wine_shared_folder_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/e2e/shared_folder_e2e_test.cpp
+    ${PROJECT_SOURCE_DIR}/src/core/record.cpp ${PROJECT_SOURCE_DIR}/src/core/real48.cpp)
 
-# The game heard: velox.exe's start signal, a miss and the round's end
-# through wine's audio driver into ALSA's file plugin.
-velox_wine_gtest(wine_audio_tests ${CMAKE_CURRENT_SOURCE_DIR}/audio/game_audio_test.cpp)
+# The game heard: velox.exe's start signal and a miss through wine's audio
+# driver into ALSA's file plugin, and its notice without a device. Its notes
+# are timed by the game under wine, whose one server every program of the
+# prefix waits through: with many sessions beside it (the shared folder's),
+# the notes came out up to half a tick long or short. It runs alone.
+velox_wine_gtest(wine_audio_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/audio/game_audio_test.cpp
+  PROPERTIES RUN_SERIAL ON)

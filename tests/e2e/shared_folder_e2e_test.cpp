@@ -32,7 +32,12 @@ namespace {
 
 constexpr const char* fakeStart = "2026-12-08 10:00:00";
 constexpr int clockSpeed = 10;
+#ifdef VELOX_LAUNCHER
+// Sessions under wine share one wine server, which a busy machine slows.
+constexpr int trialTimeoutMs = 90000;
+#else
 constexpr int trialTimeoutMs = 30000;
+#endif
 constexpr const char* busyText = "already playing in another session";
 
 int trialsOr(int fallback) {
