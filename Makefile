@@ -1,13 +1,16 @@
 # make         builds the game (installing what the build needs) into build/velox.
 # make play    builds it and starts it; make play ARGS="bob -s" passes arguments.
-# make test    builds with the tests and runs every test through ctest, then
-#              again with every POSIX fallback forced on (in build-posix); it
-#              also builds everything with clang (warnings are errors in every
-#              build) and runs the clang build's unit and scenario tests.
+# make test    builds with the tests and runs every test through ctest, the
+#              Windows build's tests under wine among them, then again with
+#              every POSIX fallback forced on (in build-posix); it also builds
+#              everything with clang (warnings are errors in every build) and
+#              runs the clang build's unit and scenario tests.
 # make bench   runs the benchmarks and prints their figures.
 # make deb     builds the Debian package, build/velox_VERSION_ARCH.deb.
 # make install installs the game (PREFIX=/usr/local: PREFIX/games/velox and
 #              its manual page in section 6), as root.
+# make windows cross-builds velox.exe for 64-bit Windows with mingw-w64 and
+#              packs dist/velox-VERSION-win64.zip.
 #
 # tools/ensure-packages.sh checks each need (a command, a pkg-config module,
 # a file) and installs its Debian package only when it is missing.
@@ -18,6 +21,7 @@ TEST_DIR   ?= build-test
 POSIX_DIR  ?= build-posix
 # Everything built once more with clang.
 CLANG_DIR  ?= build-clang
+WINDOWS_DIR ?= build-windows
 PREFIX     ?= /usr/local
 ARGS       ?=
 # Extra options for the game's configuration, e.g. -DVELOX_STATIC_RUNTIME=OFF.
@@ -26,13 +30,25 @@ CMAKE_ARGS ?=
 GAME_NEEDS = cmd:c++=g++ cmd:cmake=cmake cmd:ninja=ninja-build cmd:pkg-config=pkg-config \
              pc:alsa=libasound2-dev pc:tinfo=libncurses-dev
 DEB_NEEDS  = cmd:dpkg-deb=dpkg cmd:dpkg-shlibdeps=dpkg-dev cmd:file=file
+# The Windows build: mingw-w64's compilers (the posix flavour, for C++
+# threads) and resource compiler, and what packs the zip.
+WINDOWS_NEEDS = cmd:cmake=cmake cmd:ninja=ninja-build \
+             cmd:x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64 \
+             cmd:x86_64-w64-mingw32-gcc-posix=gcc-mingw-w64-x86-64 \
+             cmd:x86_64-w64-mingw32-windres=binutils-mingw-w64-x86-64 \
+             cmd:zip=zip cmd:groff=groff-base cmd:col=bsdextrautils
+# The Windows tests: GoogleTest's sources built for Windows, and wine.
+WINE_TEST_NEEDS = $(WINDOWS_NEEDS) file:/usr/src/googletest/googletest/CMakeLists.txt=googletest \
+             cmd:wine=wine file:/usr/lib/wine/wine64=wine64 cmd:unzip=unzip
 TEST_NEEDS = $(GAME_NEEDS) pc:gtest=libgtest-dev pc:vterm=libvterm-dev \
              file:/usr/lib/*/faketime/libfaketime.so.1=libfaketime cmd:groff=groff-base \
              cmd:python3=python3 cmd:clang++=clang ?cmd:lintian=lintian \
              ?cmd:sshfs=sshfs ?file:/usr/lib/openssh/sftp-server=openssh-sftp-server \
+             $(WINE_TEST_NEEDS) \
              $(addprefix ?,$(DEB_NEEDS))
 
-.PHONY: all build play test bench deb install clean game-needs test-needs deb-needs
+.PHONY: all build play test bench deb install clean game-needs test-needs deb-needs \
+        windows windows-needs
 
 all: build
 
@@ -44,6 +60,9 @@ test-needs:
 
 deb-needs:
 	@sh tools/ensure-packages.sh $(GAME_NEEDS) $(DEB_NEEDS)
+
+windows-needs:
+	@sh tools/ensure-packages.sh $(WINDOWS_NEEDS)
 
 build: game-needs
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
@@ -58,12 +77,12 @@ test: test-needs
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR)
 	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON \
-	  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	  -DCMAKE_CXX_COMPILER=clang++ -DVELOX_WINDOWS_TESTS=OFF >/dev/null
 	@cmake --build $(CLANG_DIR)
 	@$(CLANG_DIR)/tests/velox_tests --gtest_brief=1
 	@cd $(TEST_DIR) && ctest --output-on-failure -j4
 	@cmake -S . -B $(POSIX_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON \
-	  -DVELOX_FORCE_POSIX_FALLBACKS=ON >/dev/null
+	  -DVELOX_FORCE_POSIX_FALLBACKS=ON -DVELOX_WINDOWS_TESTS=OFF >/dev/null
 	@cmake --build $(POSIX_DIR) && cd $(POSIX_DIR) && ctest --output-on-failure -j4
 
 bench: test-needs
@@ -77,8 +96,14 @@ deb: deb-needs build
 install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
+windows: windows-needs
+	@cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+	@cmake --build $(WINDOWS_DIR) --target velox velox_zip
+	@echo "$(WINDOWS_DIR)/velox.exe; the zip for Windows players is in dist/"
+
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(POSIX_DIR) $(CLANG_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(POSIX_DIR) $(CLANG_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) dist
 
 # make fuzz   builds the fuzz targets of tests/fuzz with clang's libFuzzer and
 #             the address and undefined-behaviour sanitizers, and runs each for

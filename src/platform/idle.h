@@ -35,6 +35,17 @@ auto idleRead(unsigned kind, Read read) {
   return value;
 }
 
+// A keyboard read under the idle rule: take() gives the next key byte, or
+// -1 when none is waiting; a key is something new.
+template <typename Take>
+int idleReadKey(Take take) {
+  return idleRead(idleKey, [&take](bool& foundNew) {
+    const int key = take();
+    foundNew = key >= 0;
+    return key;
+  });
+}
+
 // A timed wait begins: its first reading is taken without sleeping, however
 // the loop before it had been reading, so the wait never starts late.
 // Called by delayTicks, waitNextSecond and the tune player's timer, and by

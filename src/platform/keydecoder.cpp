@@ -12,58 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/keycodes.h"
 
 namespace {
 
 constexpr std::uint8_t escByte = 0x1B;
 // Longer escape sequences are not keys; they are dropped.
 constexpr std::size_t maxSequence = 32;
-
-enum Modifier { plain, shift, ctrl, alt };
-
-// clang-format off
-enum NamedKey {
-  keyUp, keyDown, keyLeft, keyRight, keyHome, keyEnd, keyPgUp, keyPgDn, keyIns, keyDel,
-  keyF1, keyF2, keyF3, keyF4, keyF5, keyF6, keyF7, keyF8, keyF9, keyF10, keyF11, keyF12,
-  namedKeyCount
-};
-// clang-format on
-
-// The PC keyboard's scan codes, as the second byte after 0: plain, Shift,
-// Ctrl, Alt.
-constexpr std::array<std::array<std::uint8_t, 4>, namedKeyCount> scanCodes = {{
-    {72, 72, 141, 152},    // Up
-    {80, 80, 145, 160},    // Down
-    {75, 75, 115, 155},    // Left
-    {77, 77, 116, 157},    // Right
-    {71, 71, 119, 151},    // Home
-    {79, 79, 117, 159},    // End
-    {73, 73, 132, 153},    // PgUp
-    {81, 81, 118, 161},    // PgDn
-    {82, 82, 146, 162},    // Ins
-    {83, 83, 147, 163},    // Del
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
-}};
-
-constexpr std::uint8_t shiftTabScan = 15;
-
-// Alt with a letter A..Z, and with 1..9, 0, '-', '='.
-constexpr std::array<std::uint8_t, 26> altLetterScans = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                         36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                         31, 20, 22, 47, 17, 45, 21, 44};
-constexpr std::string_view altDigits = "1234567890-=";
 
 // The VT220 keys that end in '~' (and rxvt's '$', '^', '@'), by number.
 struct TildeKey {
@@ -90,15 +45,6 @@ constexpr std::array<NamedKey, 10> keypadReportedKeys = {
 constexpr int firstPrivateCode = 57344;
 constexpr int lastPrivateCode = 63743;
 
-void putScan(std::string& keys, std::uint8_t scan) {
-  keys.push_back('\0');
-  keys.push_back(static_cast<char>(scan));
-}
-
-void putNamed(std::string& keys, NamedKey key, Modifier modifier) {
-  putScan(keys, scanCodes[key][modifier]);
-}
-
 // A byte below 80h on its own: ASCII, Enter, Tab, Backspace, Ctrl keys.
 void putByte(std::string& keys, std::uint8_t byte) {
   if (byte == 0x00) return;  // Ctrl-Space: a 0 would read as "no key" and swallow the next key
@@ -106,22 +52,15 @@ void putByte(std::string& keys, std::uint8_t byte) {
   keys.push_back(static_cast<char>(byte));
 }
 
-std::uint8_t altScan(std::uint8_t character) {
-  if (character >= 'a' && character <= 'z') character -= 'a' - 'A';
-  if (character >= 'A' && character <= 'Z') return altLetterScans[character - 'A'];
-  auto digit = altDigits.find(static_cast<char>(character));
-  if (digit != std::string_view::npos) return static_cast<std::uint8_t>(120 + digit);
-  return 0;
-}
-
-// xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8. When
-// several are held, Alt wins over Ctrl and Ctrl over Shift.
-Modifier modifierFromParameter(int parameter) {
+// xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8 (Meta
+// counts as Alt).
+unsigned modifiersFromParameter(int parameter) {
   int bits = parameter > 1 ? parameter - 1 : 0;
-  if (bits & (2 | 8)) return alt;
-  if (bits & 4) return ctrl;
-  if (bits & 1) return shift;
-  return plain;
+  unsigned modifiers = 0;
+  if (bits & (2 | 8)) modifiers |= keyAlt;
+  if (bits & 4) modifiers |= keyCtrl;
+  if (bits & 1) modifiers |= keyShift;
+  return modifiers;
 }
 
 // The numbers of a parameter text such as "1;5"; false when it holds
@@ -148,7 +87,7 @@ bool readParameters(std::string_view text, std::vector<int>& numbers) {
 }
 
 // Cursor keys, Home/End and F1-F4 as letters, shared by CSI and SS3 forms.
-bool putLetterKey(std::string& keys, std::uint8_t final, Modifier modifier) {
+bool putLetterKey(std::string& keys, std::uint8_t final, unsigned modifiers) {
   NamedKey key;
   switch (final) {
     case 'A':
@@ -184,30 +123,25 @@ bool putLetterKey(std::string& keys, std::uint8_t final, Modifier modifier) {
     default:
       return false;
   }
-  putNamed(keys, key, modifier);
+  putNamed(keys, key, modifiers);
   return true;
 }
 
 // rxvt's modified arrows: a..d for Up, Down, Right, Left.
-void putRxvtArrow(std::string& keys, std::uint8_t final, Modifier modifier) {
+void putRxvtArrow(std::string& keys, std::uint8_t final, unsigned modifiers) {
   constexpr std::array<NamedKey, 4> arrows = {keyUp, keyDown, keyRight, keyLeft};
-  putNamed(keys, arrows[final - 'a'], modifier);
+  putNamed(keys, arrows[final - 'a'], modifiers);
 }
-
-void putCharacter(std::string& keys, char32_t character, bool valid);
 
 // A key reported with its character code and its modifier parameter (1 +
 // Shift 1, Alt 2, Ctrl 4, Meta or Super 8; Hyper 16, Meta 32 and the lock
-// keys 64 and 128 of the enhancement protocol), as the PC keyboard gave it:
-// Esc, Enter, Tab and Backspace, Ctrl with a letter 1..26, Alt with a letter
-// or digit 0 and its scan code, the keypad as its keys; whatever the PC had
-// no code for is dropped.
-void putReportedKey(std::string& keys, int code, int modifierParameter) {
+// keys 64 and 128 of the enhancement protocol): the keypad as its keys, and
+// what the PC had no code for (Hyper, Meta, the protocol's keys without a
+// character) dropped.
+void putProtocolKey(std::string& keys, int code, int modifierParameter) {
   int bits = (modifierParameter > 1 ? modifierParameter - 1 : 0) & ~(64 | 128);
   if (bits & (16 | 32)) return;
-  const bool withAlt = bits & (2 | 8);
-  const bool withCtrl = bits & 4;
-  const bool withShift = bits & 1;
+  const unsigned modifiers = modifiersFromParameter(bits + 1);
   if (code >= keypadZero && code < keypadZero + 10) {
     code = '0' + (code - keypadZero);
   } else if (code >= keypadZero + 10 &&
@@ -215,73 +149,36 @@ void putReportedKey(std::string& keys, int code, int modifierParameter) {
     code = keypadReportedCharacters[static_cast<std::size_t>(code - keypadZero - 10)];
   } else if (int key = code - keypadZero - 10 - static_cast<int>(keypadReportedCharacters.size());
              key >= 0 && key < static_cast<int>(keypadReportedKeys.size())) {
-    putNamed(keys, keypadReportedKeys[static_cast<std::size_t>(key)],
-             modifierFromParameter(modifierParameter));
+    putNamed(keys, keypadReportedKeys[static_cast<std::size_t>(key)], modifiers);
     return;
   }
   if (code >= firstPrivateCode && code <= lastPrivateCode) return;
-  switch (code) {
-    case 27:
-      if (!withAlt && !withCtrl) keys.push_back(27);
-      return;
-    case 13:
-      if (!withAlt) keys.push_back(withCtrl ? 10 : 13);
-      return;
-    case 9:
-      if (withAlt || withCtrl) return;
-      if (withShift) {
-        putScan(keys, shiftTabScan);
-      } else {
-        keys.push_back(9);
-      }
-      return;
-    case 8:
-    case 127:
-      if (!withAlt) keys.push_back(8);
-      return;
-    default:
-      break;
-  }
-  if (code < 0x20 || code == 0x7F || code > 0x10FFFF) return;
-  if (withAlt) {
-    if (code < 0x80) {
-      if (std::uint8_t scan = altScan(static_cast<std::uint8_t>(code))) putScan(keys, scan);
-    }
-    return;
-  }
-  if (withCtrl) {
-    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
-    if ((code >= 'A' && code <= 'Z') || (code >= '[' && code <= '_')) {
-      keys.push_back(static_cast<char>(code & 0x1F));
-    }
-    return;
-  }
-  if (withShift && code >= 'a' && code <= 'z') code -= 'a' - 'A';
-  putCharacter(keys, static_cast<char32_t>(code), true);
+  if (code < 0 || code > 0x10FFFF) return;
+  putReportedKey(keys, static_cast<char32_t>(code), modifiers);
 }
 
 void putCsiKey(std::string& keys, std::string_view parameterText, std::uint8_t final) {
   std::vector<int> numbers;
   if (!readParameters(parameterText, numbers)) return;
   if (final == 'u') {
-    putReportedKey(keys, numbers[0], numbers.size() >= 2 ? numbers[1] : 1);
+    putProtocolKey(keys, numbers[0], numbers.size() >= 2 ? numbers[1] : 1);
     return;
   }
   if (final == '~' && numbers[0] == 27 && numbers.size() >= 3) {  // modifyOtherKeys
-    putReportedKey(keys, numbers[2], numbers[1]);
+    putProtocolKey(keys, numbers[2], numbers[1]);
     return;
   }
-  Modifier modifier = numbers.size() >= 2 ? modifierFromParameter(numbers[1]) : plain;
-  if (putLetterKey(keys, final, modifier)) return;
+  unsigned modifiers = numbers.size() >= 2 ? modifiersFromParameter(numbers[1]) : 0;
+  if (putLetterKey(keys, final, modifiers)) return;
   if (final == 'Z') {
     putScan(keys, shiftTabScan);
   } else if (final >= 'a' && final <= 'd') {
-    putRxvtArrow(keys, final, shift);
+    putRxvtArrow(keys, final, keyShift);
   } else if (final == '~' || final == '$' || final == '^' || final == '@') {
-    if (final == '$') modifier = shift;
-    if (final == '^' || final == '@') modifier = ctrl;
+    if (final == '$') modifiers = keyShift;
+    if (final == '^' || final == '@') modifiers = keyCtrl;
     for (const TildeKey& tilde : tildeKeys) {
-      if (tilde.number == numbers[0]) putNamed(keys, tilde.key, modifier);
+      if (tilde.number == numbers[0]) putNamed(keys, tilde.key, modifiers);
     }
   }
 }
@@ -289,10 +186,10 @@ void putCsiKey(std::string& keys, std::string_view parameterText, std::uint8_t f
 void putSs3Key(std::string& keys, std::string_view parameterText, std::uint8_t final) {
   std::vector<int> numbers;
   if (!readParameters(parameterText, numbers)) return;
-  Modifier modifier = modifierFromParameter(numbers.back());
-  if (putLetterKey(keys, final, modifier)) return;
+  unsigned modifiers = modifiersFromParameter(numbers.back());
+  if (putLetterKey(keys, final, modifiers)) return;
   if (final >= 'a' && final <= 'd') {
-    putRxvtArrow(keys, final, ctrl);
+    putRxvtArrow(keys, final, keyCtrl);
   } else if (final == 'M') {
     keys.push_back(13);
   } else if (final == 'X') {
@@ -333,19 +230,12 @@ Utf8Read readUtf8(std::string_view bytes, bool atEnd) {
   return {length, character, valid};
 }
 
-// A typed character: its code page 437 byte, or the stand-in. The glyphs of
-// the control bytes do not count, so a typed "♪" is never Enter.
-void putCharacter(std::string& keys, char32_t character, bool valid) {
-  int byte = valid ? unicodeToCp437(character) : -1;
-  keys.push_back(static_cast<char>(byte >= 0x20 ? byte : keyStandIn));
-}
-
 // ESC [ ...: parameters, then a final byte.
 std::size_t readCsi(std::string_view bytes, bool atEnd, std::string& keys) {
   if (bytes.size() > 2 && bytes[2] == '[') {  // Linux console F1-F5: ESC [ [ A..E
     if (bytes.size() == 3) return atEnd ? 3 : 0;
     auto final = static_cast<std::uint8_t>(bytes[3]);
-    if (final >= 'A' && final <= 'E') putNamed(keys, NamedKey(keyF1 + (final - 'A')), plain);
+    if (final >= 'A' && final <= 'E') putNamed(keys, NamedKey(keyF1 + (final - 'A')), 0);
     return 4;
   }
   for (std::size_t i = 2; i < bytes.size(); ++i) {

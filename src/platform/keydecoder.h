@@ -26,8 +26,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/keycodes.h"
+
 constexpr std::int64_t keyDecoderEscDelayMs = 25;
-constexpr std::uint8_t keyStandIn = '?';
 
 struct KeyDecoder {
   std::string pending;          // an escape sequence or UTF-8 character not finished yet

@@ -5,8 +5,10 @@
 // The old machine advanced its time of day by counting timer ticks, so the
 // second changed only at a tick boundary: the time of day shown is the one at
 // the last boundary. A sound begun at a change of the second thus begins on a
-// boundary and lasts its whole ticks. Both clock implementations read the
-// clock and choose their idle sleeps with these.
+// boundary and lasts its whole ticks. Every clock implementation (the
+// terminal's, the Windows console's, the simulation's) reads the clock and
+// chooses its idle sleeps with these; the real ones read the local wall clock
+// through the last part.
 #pragma once
 
 #include <algorithm>
@@ -77,3 +79,43 @@ constexpr ClockReading readingAt(std::int64_t time, std::int64_t unitsPerSecond,
   r.ticks = static_cast<std::uint16_t>(tick & 0xFFFF);
   return r;
 }
+
+// --- The idle rule's view of the clock ---
+
+// The tick and the second shown at the last read of each kind (idle.h).
+struct TickClockMarks {
+  int lastTicks = -1;
+  int lastSecond = -1;
+};
+
+// Whether a read of the kind finds something new in the reading: a tick, or a
+// second shown, other than the one its kind last read. Notes it for the next.
+bool tickClockNoteRead(TickClockMarks& marks, const ClockReading& reading, unsigned idleKind);
+
+// How long a loop reading the kinds may sleep from `time`: until the next tick
+// boundary or change of the second shown that it reads; -1 when it reads
+// neither.
+std::int64_t tickClockSleep(std::int64_t time, std::int64_t unitsPerSecond, unsigned kindsRead);
+
+// --- The local wall clock, as the real platforms read it ---
+
+constexpr std::int64_t wallClockUnitsPerSecond = 1'000'000;  // microseconds
+
+// A local time as the system gives it.
+struct LocalTime {
+  int year, month, day;      // 1980.., 1..12, 1..31
+  int hour, minute, second;  // 0..23, 0..59, 0..59 (a leap second counts as 59)
+  std::int64_t microsecond;  // 0..999999 within the second
+};
+
+// The microseconds since local midnight.
+std::int64_t microsecondOfDay(const LocalTime& time);
+
+// The reading of the time, and whether it found something new for the kind
+// of read.
+ClockReading wallClockReading(const LocalTime& time, unsigned idleKind, TickClockMarks& marks,
+                              bool& foundNew);
+
+// How long a loop reading the kinds may sleep from the local time, in
+// microseconds; -1 when it reads neither ticks nor seconds.
+std::int64_t wallClockSleepMicroseconds(const LocalTime& time, unsigned kindsRead);

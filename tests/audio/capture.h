@@ -122,6 +122,20 @@ inline void stopCapture(AudioCapture& capture) {
   std::filesystem::remove_all(capture.dir, ignored);
 }
 
+// Waits until the player has handed over its first frames (a device that
+// plays, silence included); false when timeoutMs passes first.
+inline bool waitForFrames(AudioCapture& capture, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(capture.mutex);
+      if (!capture.left.empty()) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 // The steady-clock time at which a frame was read from the pipe.
 inline std::int64_t arrivalNs(AudioCapture& capture, std::int64_t frame) {
   std::lock_guard lock(capture.mutex);

@@ -250,14 +250,31 @@ inline std::vector<std::string> ptyEnvironment(const PtyOptions& options) {
   }
 }
 
+// The command that starts the game with these arguments: the binary, after
+// the words of a launcher where the build names one (VELOX_LAUNCHER, words
+// separated by '|': wine, for the Windows build).
+inline std::vector<std::string> ptyGameCommand(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command;
+#ifdef VELOX_LAUNCHER
+  std::string_view words = VELOX_LAUNCHER;
+  while (!words.empty()) {
+    const std::size_t end = std::min(words.find('|'), words.size());
+    command.emplace_back(words.substr(0, end));
+    words.remove_prefix(std::min(end + 1, words.size()));
+  }
+#endif
+  command.push_back(VELOX_BINARY);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
 inline bool ptyStart(PtyRun& run, const PtyOptions& options) {
   std::error_code error;
   std::string pattern = (std::filesystem::temp_directory_path(error) / "velox-e2e-XXXXXX").string();
   if (error || mkdtemp(pattern.data()) == nullptr) return false;
   run.directory = pattern;
 
-  std::vector<std::string> arguments = {VELOX_BINARY};
-  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<std::string> arguments = ptyGameCommand(options.arguments);
   std::vector<std::string> environment = ptyEnvironment(options);
 
   int startGate[2], notices[2] = {-1, -1}, orders[2] = {-1, -1};

@@ -32,7 +32,12 @@ namespace {
 
 constexpr const char* fakeStart = "2026-12-08 10:00:00";
 constexpr int clockSpeed = 10;
+#ifdef VELOX_LAUNCHER
+// Sessions under wine share one wine server, which a busy machine slows.
+constexpr int trialTimeoutMs = 90000;
+#else
 constexpr int trialTimeoutMs = 30000;
+#endif
 constexpr const char* busyText = "already playing in another session";
 
 int trialsOr(int fallback) {
@@ -66,7 +71,7 @@ bool startSession(Session& s, const std::string& directory, const std::string& n
   PtyOptions options;
   options.arguments = {name, "-s"};
   options.environment = fakedClock(findFaketimeLibrary(), fakeStart, clockSpeed);
-  std::vector<std::string> arguments = {VELOX_BINARY, name, "-s"};
+  std::vector<std::string> arguments = ptyGameCommand(options.arguments);
   std::vector<std::string> environment = ptyEnvironment(options);
   winsize size{};
   size.ws_row = 25;
@@ -435,6 +440,12 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SharedFolder, ::testing::Values(2, 3, 8));
 
 using OneSession = SharedFolderTrials;
 
+// What follows is Linux's alone, and left out where the sessions are velox.exe
+// under wine (VELOX_UNDER_WINE): a Windows program has no file size limit
+// (under wine the limit's signal ends wine itself), and a Windows client
+// hands a share's locks to its server, so the Windows game never says that
+// players elsewhere are not seen (platform/windows/windows_files.cpp).
+#ifndef VELOX_UNDER_WINE
 // A file size limit (ulimit -f) that lets only 22 bytes of a new member's
 // record through: the append fails, the file is cut back to its records,
 // and the game ends with the run-time error, never by the signal the limit
@@ -534,5 +545,7 @@ TEST(SshfsShare, TheSignInSaysPlayersOnOtherMachinesAreNotSeen) {
   }
   std::filesystem::remove_all(base);
 }
+
+#endif
 
 }  // namespace

@@ -2,13 +2,14 @@
 // directory, and reading what it left behind.
 #pragma once
 
-#include <unistd.h>
-
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,15 +72,27 @@ inline void simAnswerPrompts(std::vector<PromptAnswer> script, std::int64_t inte
   });
 }
 
+// A new directory of a name nobody else has, in the system's temporary
+// folder (as mkdtemp makes one, on every system).
+inline std::filesystem::path makeScratchDirectory(const std::string& prefix) {
+  static std::mt19937_64 names(
+      std::random_device{}() ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path = folder / (prefix + std::to_string(names() % 1000000007));
+    if (std::filesystem::create_directory(path)) return path;
+  }
+  throw std::runtime_error("no temporary directory could be made");
+}
+
 // A temporary working directory for one test: created and entered on
 // construction, left and removed on destruction.
 struct ScratchDirectory {
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::path path;
   ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velox-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
+    path = makeScratchDirectory("velox-test-");
     std::filesystem::current_path(path);
   }
   ~ScratchDirectory() {

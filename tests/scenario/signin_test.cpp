@@ -3,11 +3,12 @@
 // names.
 #include "shell/signin.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 
 #include "console/textscreen.h"
 #include "core/session.h"
@@ -245,6 +246,9 @@ TEST_F(SignInTest, AFailedImportCreatesNothing) {
   EXPECT_EQ(readWholeFile("velox.mem"), memberBytes({member("ANN     ", 1, 10, 0, 10, 10, 10)}));
 }
 
+// A mount table is POSIX's; on Windows the locks of a share always reach
+// its server (see windows_files.cpp).
+#ifndef _WIN32
 TEST_F(SignInTest, AShareWhoseLocksStayOnThisMachineIsToldOnRowTwo) {
   struct stat folder {};
   ASSERT_EQ(stat(".", &folder), 0);
@@ -280,5 +284,6 @@ TEST_F(SignInTest, AShareWhoseLocksStayOnThisMachineIsToldOnRowTwo) {
     }
   }
 }
+#endif
 
 }  // namespace

@@ -12,7 +12,7 @@ TEST(Cp437, EveryGlyphIsCodePage437sAndLeadsBack) {
   EXPECT_EQ(cp437ToUnicode(0x00), U' ');
   for (int byte = 1; byte < 256; ++byte) {
     const auto cell = static_cast<std::uint8_t>(byte);
-    ASSERT_NE(referenceGlyph(cell), 0U) << "the C library has no CP437 glyph for " << byte;
+    ASSERT_NE(referenceGlyph(cell), 0U) << "the system has no CP437 glyph for " << byte;
     EXPECT_EQ(cp437ToUnicode(cell), referenceGlyph(cell)) << byte;
     EXPECT_EQ(unicodeToCp437(referenceGlyph(cell)), byte) << byte;
   }

@@ -1,7 +1,7 @@
 // The layers of the game: each folder includes only the folders below it, so
 // the include graph between folders has no cycle; and the game folders reach
 // the machine only through the platform headers, with no terminal, audio,
-// signal, clock or POSIX header of their own.
+// signal, clock, POSIX or Windows header of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,8 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Which folder of src/ may include which, top to bottom. main.cpp stands for
-// the files at the top of src/; the platform's two implementations are
-// folders of their own, which only the platform's own code sits below.
+// the files at the top of src/; the platform's implementations (the
+// terminal, the Windows console, the simulation) are folders of their own, which only the
+// platform's own code sits below.
 struct Layer {
   std::string_view folder;
   std::vector<std::string_view> mayInclude;
@@ -32,6 +33,7 @@ const std::vector<Layer> layers{
     {"console", {"platform"}},
     {"data", {}},
     {"platform/terminal", {"platform"}},
+    {"platform/windows", {"platform"}},
     {"platform/sim", {"platform"}},
     {"platform", {}},
 };
@@ -54,7 +56,7 @@ std::string folderOf(const fs::path& relative) {
   std::string folder = part->string();
   if (folder == "platform" && std::next(part) != relative.end()) {
     const std::string sub = std::next(part)->string();
-    if (sub == "terminal" || sub == "sim") folder += "/" + sub;
+    if (sub == "terminal" || sub == "windows" || sub == "sim") folder += "/" + sub;
   }
   return folder;
 }
@@ -129,7 +131,8 @@ TEST(Layering, EveryIncludeGoesDownTheTable) {
 TEST(Layering, GameFoldersIncludeNoSystemServiceHeaders) {
   const std::regex forbidden(
       R"(#\s*include\s*<(n?curses.*|alsa/.*|signal\.h|csignal|chrono|ctime|time\.h|unistd\.h|)"
-      R"(termios\.h|fcntl\.h|poll\.h|sys/.*|pthread\.h|thread)>)");
+      R"(termios\.h|fcntl\.h|poll\.h|sys/.*|pthread\.h|thread|windows\.h|mmsystem\.h|)"
+      R"(timeapi\.h)>)");
   const fs::path source = VELOX_SOURCE_DIR "/src";
   int filesSeen = 0;
   for (const char* folder : {"shell", "round", "members", "core", "console", "data"}) {

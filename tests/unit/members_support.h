@@ -4,9 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -51,23 +49,6 @@ inline std::vector<std::string> filesHere() {
   return names;
 }
 using Names = std::vector<std::string>;
-
-// The exit code of `step` run with files limited to `bytes`, which stands
-// for a full disk: a write past it fails with "File too large" (the game
-// ignores SIGXFSZ, as here).
-template <typename Step>
-int exitCodeUnderFileLimit(rlim_t bytes, Step step) {
-  rlimit before{};
-  getrlimit(RLIMIT_FSIZE, &before);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = before;
-  small.rlim_cur = bytes;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const int code = simExitCodeOf(step);
-  setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, previous);
-  return code;
-}
 
 // The screen while the program waits for its last key (the orderly end
 // clears it), and Enter as that key.

@@ -1,13 +1,10 @@
 // The member file shared by several sessions: the playing mark, the append
 // at the file's real end, locks held too long, a file replaced under a
-// session, writes that fail half-way (an append, an overwrite, a whole
-// report or export or import), names that are not regular files, the
-// run-time error report naming the file and the reason, and the shares whose
-// locks other machines cannot see.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// session, writes that fail half-way, a directory in place of the file, and
+// the run-time error report naming the file and the reason. The same on every
+// system: the other session's locks are the system's own
+// (support/other_session.h). What only POSIX can set up (a file size limit,
+// permissions, a FIFO, links, a mount table) is in posix_member_file_test.cpp.
 #include <filesystem>
 #include <thread>
 #include <type_traits>
@@ -56,8 +53,8 @@ TEST_F(SharedMemberFile, AMemberFoundIsMarkedAsPlayingUntilReleased) {
   OtherSession other;
   EXPECT_FALSE(other.markPlaying(1));
   EXPECT_TRUE(other.markPlaying(0));
-  EXPECT_TRUE(other.lock(F_WRLCK, 0, 84)) << "the mark locks no record";
-  other.lock(F_UNLCK, 0, 84);
+  EXPECT_TRUE(other.lock(OtherLock::exclusive, 0, 84)) << "the mark locks no record";
+  other.unlock(0, 84);
   releaseMemberMark();
   EXPECT_TRUE(other.markPlaying(1));
 }
@@ -132,33 +129,37 @@ TEST_F(SharedMemberFile, AFullFileTakesNoNewMember) {
 TEST_F(SharedMemberFile, ALockHeldTooLongEndsWithALockViolation) {
   struct Case {
     const char* what;
-    short type;
-    off_t start, length;
+    OtherLock kind;
+    std::int64_t start, length;
     void (*step)();
     const char* report;
   } cases[] = {
-      {"the record, for a round's update", F_WRLCK, 42, 42,
+      {"the record, for a round's update", OtherLock::exclusive, 42, 42,
        [] { updateMember(1, [](MemberRecord&) {}); }, "Runtime error 033 at readMember"},
-      {"the whole file, for the sign-in", F_WRLCK, 0, 0,
+      {"the whole file, for the sign-in", OtherLock::exclusive, 0, 0,
        [] {
          openMemberFile();
          findMember("ANN     ");
        },
        "Runtime error 033 at findMember"},
-      {"one record, for an append", F_RDLCK, 0, 42, [] { appendMember(member("NEW     ", 0)); },
-       "Runtime error 033 at writeMember"},
+      {"one record, for an append", OtherLock::shared, 0, 42,
+       [] { appendMember(member("NEW     ", 0)); }, "Runtime error 033 at writeMember"},
   };
   fileLockWaitMilliseconds = 30;
   for (const Case& c : cases) {
     resetMemberFile();
     startAt({});
     writeMembers({ann, bob});
-    OtherSession other;
-    ASSERT_TRUE(other.lock(c.type, c.start, c.length)) << c.what;
-    EXPECT_EQ(simExitCodeOf(c.step), 33) << c.what;
-    EXPECT_EQ(simOutput(),
-              std::string(c.report) + " (velox.mem: Locked by another player for too long).\r\n")
-        << c.what;
+    {
+      OtherSession other;
+      ASSERT_TRUE(other.lock(c.kind, c.start, c.length)) << c.what;
+      EXPECT_EQ(simExitCodeOf(c.step), 33) << c.what;
+      EXPECT_EQ(simOutput(),
+                std::string(c.report) + " (velox.mem: Locked by another player for too long).\r\n")
+          << c.what;
+    }
+    // Read once the other session has gone: on Windows its lock would
+    // refuse this read too.
     EXPECT_EQ(readWholeFile(memberFileName), memberBytes({ann, bob})) << c.what;
   }
 }
@@ -166,7 +167,7 @@ TEST_F(SharedMemberFile, ALockHeldTooLongEndsWithALockViolation) {
 TEST_F(SharedMemberFile, AStepWaitsForALockReleasedSoon) {
   writeMembers({ann, bob});
   auto other = std::make_unique<OtherSession>();
-  ASSERT_TRUE(other->lock(F_WRLCK, 0, 0));
+  ASSERT_TRUE(other->lock(OtherLock::exclusive, 0, 0));
   std::thread release([&other] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     other->release();
@@ -181,7 +182,7 @@ TEST_F(SharedMemberFile, AStepOnAFileReplacedByRenameTurnsToTheNewFile) {
   openMemberFile();
   // An import puts a new file in place while this one is open.
   writeWholeFile("velox.new", memberBytes({cat, bob}));
-  std::filesystem::rename("velox.new", memberFileName);
+  ASSERT_TRUE(replaceOpenFile("velox.new", memberFileName));
   findMember("BOB     ");
   EXPECT_TRUE(session.playerFound);
   EXPECT_EQ(session.playerIndex, 1);
@@ -210,89 +211,6 @@ TEST_F(SharedMemberFile, AnImportWaitsForAQuietFolder) {
   EXPECT_EQ(readWholeFile(memberFileName), memberBytes({bob}));
 }
 
-TEST_F(SharedMemberFile, AFailedAppendLeavesTheFileAsItWas) {
-  // Two records and a half: the append writes 22 bytes, then fails.
-  writeMembers({ann, bob});
-  reopenMemberFile();
-  EXPECT_EQ(exitCodeUnderFileLimit(2 * memberRecordSize + 22, [] { writeMember(2, cat); }), 101);
-  EXPECT_EQ(simOutput(), "Runtime error 101 at writeMember (velox.mem: File too large).\r\n");
-  EXPECT_EQ(readWholeFile(memberFileName), memberBytes({ann, bob}));
-}
-
-TEST_F(SharedMemberFile, AFailedOverwritePutsTheOldRecordBack) {
-  // Files limited to 22 bytes: a round's update of record 0 gets its first
-  // 22 bytes (name, date and games) written, then fails.
-  writeMembers({ann, bob});
-  const int code = exitCodeUnderFileLimit(22, [] {
-    updateMember(0, [](MemberRecord& record) {
-      ++record.games;
-      record.lastScore = 0;
-      record.name = "XXXXXXXX";
-    });
-  });
-  EXPECT_EQ(code, 101);
-  EXPECT_EQ(simOutput(), "Runtime error 101 at writeMember (velox.mem: File too large).\r\n");
-  EXPECT_EQ(readWholeFile(memberFileName), memberBytes({ann, bob}));
-}
-
-TEST_F(SharedMemberFile, AFailedWriteOfAWholeFileKeepsTheOldOne) {
-  // Files limited to 100 bytes: each new file is larger and fails part-way.
-  struct Case {
-    const char* file;
-    void (*step)();
-    const char* report;
-  } cases[] = {
-      {normalReportFileName, showRanking,
-       "Runtime error 101 at showRanking (velox.rnk: File too large).\r\n"},
-      {transferFileName,
-       [] {
-         openMemberFile();
-         exportMembers();
-       },
-       "Runtime error 101 at exportMembers (velox.tmp: File too large).\r\n"},
-      {memberFileName, importMembers,
-       "Runtime error 101 at importMembers (velox.mem: File too large).\r\n"},
-  };
-  for (const Case& c : cases) {
-    scratch.emplace();
-    startAt({});
-    session.player = ann;
-    writeMembers({ann, bob, cat});
-    writeWholeFile(transferFileName, memberLine(ann) + memberLine(bob) + memberLine(cat));
-    writeWholeFile(normalReportFileName, "the last report");
-    const std::string before = readWholeFile(c.file);
-    EXPECT_EQ(exitCodeUnderFileLimit(100, c.step), 101) << c.file;
-    EXPECT_EQ(simOutput(), c.report);
-    EXPECT_EQ(readWholeFile(c.file), before) << c.file;
-    EXPECT_EQ(filesHere(), (Names{memberFileName, normalReportFileName, transferFileName}))
-        << c.file;
-    resetMemberFile();
-  }
-}
-
-TEST_F(SharedMemberFile, AFileWrittenWholeKeepsWhoMayUseIt) {
-  // The class's group may read and write the member file; an import keeps it so.
-  namespace fs = std::filesystem;
-  writeMembers({ann});
-  fs::permissions(memberFileName, fs::perms::owner_read | fs::perms::owner_write |
-                                      fs::perms::group_read | fs::perms::group_write);
-  writeWholeFile(transferFileName, memberLine(bob));
-  ASSERT_EQ(simExitCodeOf(importMembers), 0);
-  EXPECT_EQ(fs::status(memberFileName).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::group_write);
-  // A first report is made as any new file is, not private to its maker.
-  const mode_t mask = ::umask(022);
-  session.player = bob;
-  ScreenAtKey screen;
-  answerLastKey(screen);
-  ASSERT_EQ(simExitCodeOf(showRanking), 0);
-  ::umask(mask);
-  EXPECT_EQ(fs::status(normalReportFileName).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
-}
-
 TEST_F(SharedMemberFile, ARoundAfterTheFileWasReplacedFindsItsMemberByName) {
   writeMembers({ann, bob});
   signInAs("BOB     ");
@@ -300,7 +218,7 @@ TEST_F(SharedMemberFile, ARoundAfterTheFileWasReplacedFindsItsMemberByName) {
   // A restore from a backup puts another file in place while BOB plays.
   const MemberRecord dog = member("DOG     ", 4);
   writeWholeFile("restored", memberBytes({cat, dog, bob}));
-  std::filesystem::rename("restored", memberFileName);
+  ASSERT_TRUE(replaceOpenFile("restored", memberFileName));
   updateMember(session.playerIndex, [](MemberRecord& record) { record.games = 20; });
   EXPECT_EQ(session.playerIndex, 2);
   {
@@ -328,7 +246,7 @@ TEST_F(SharedMemberFile, AReplacementWithoutThePlayersRecordEndsTheSession) {
     writeMembers({ann, bob});
     signInAs("BOB     ");
     writeWholeFile("restored", memberBytes(c.restored));
-    std::filesystem::rename("restored", memberFileName);
+    ASSERT_TRUE(replaceOpenFile("restored", memberFileName));
     OtherSession other;
     if (c.markedThere) {
       ASSERT_TRUE(other.markPlaying(0));
@@ -343,34 +261,16 @@ TEST_F(SharedMemberFile, AReplacementWithoutThePlayersRecordEndsTheSession) {
   }
 }
 
-TEST_F(SharedMemberFile, OnlyARegularFileIsAMemberFile) {
-  struct Case {
-    const char* what;
-    void (*make)();
-  } cases[] = {
-      {"a link to a device that never ends",
-       [] { std::filesystem::create_symlink("/dev/zero", memberFileName); }},
-      {"a FIFO", [] { mkfifo(memberFileName, 0600); }},
-      {"a directory", [] { std::filesystem::create_directory(memberFileName); }},
-      {"a link to a directory",
-       [] {
-         std::filesystem::create_directory("elsewhere");
-         std::filesystem::create_directory_symlink("elsewhere", memberFileName);
-       }},
-  };
-  for (const Case& c : cases) {
-    for (void (*open)() : {openMemberFile, reopenMemberFile}) {
-      startAt({});
-      c.make();
-      EXPECT_EQ(simExitCodeOf(open), 5) << c.what;
-      const char* place = open == openMemberFile ? "openMemberFile" : "reopenMemberFile";
-      EXPECT_EQ(simOutput(), std::string("Runtime error 005 at ") + place +
-                                 " (velox.mem: Not a regular file).\r\n")
-          << c.what;
-      EXPECT_EQ(memberFile.handle, -1);
-      std::filesystem::remove(memberFileName);
-      std::filesystem::remove_all("elsewhere");
-    }
+TEST_F(SharedMemberFile, ADirectoryIsNoMemberFile) {
+  for (void (*open)() : {openMemberFile, reopenMemberFile}) {
+    startAt({});
+    std::filesystem::create_directory(memberFileName);
+    EXPECT_EQ(simExitCodeOf(open), 5);
+    const char* place = open == openMemberFile ? "openMemberFile" : "reopenMemberFile";
+    EXPECT_EQ(simOutput(), std::string("Runtime error 005 at ") + place +
+                               " (velox.mem: Not a regular file).\r\n");
+    EXPECT_EQ(memberFile.handle, -1);
+    std::filesystem::remove(memberFileName);
   }
 }
 
@@ -392,62 +292,6 @@ TEST_F(SharedMemberFile, ARuntimeErrorNamesTheFileAndTheReason) {
   session.player = ann;
   EXPECT_EQ(simExitCodeOf(showRanking), 5);
   EXPECT_EQ(simOutput(), "Runtime error 005 at showRanking (velox.rnk: Is a directory).\r\n");
-}
-
-// ---- Shares whose locks other machines cannot see -------------------------
-
-TEST(MountTable, LocksThatStayOnThisMachine) {
-  struct Case {
-    const char* what;
-    const char* line;
-    bool local;
-  } cases[] = {
-      {"sshfs",
-       "85 29 0:45 / /mnt/class rw,nosuid,nodev,relatime shared:44 - fuse.sshfs "
-       "teacher@school:/srv/class rw,user_id=1000,group_id=1000",
-       true},
-      {"rclone", "86 29 0:45 / /mnt/cloud rw,relatime - fuse.rclone drive:class rw", true},
-      {"FUSE over local folders", "87 29 0:45 / /mnt/all rw - fuse.mergerfs /mnt/a:/mnt/b rw",
-       false},
-      {"FUSE over a local disk", "88 29 0:45 / /media/usb rw - fuseblk /dev/sdb1 rw", false},
-      {"FUSE that forwards locks", "89 29 0:45 / /mnt/gl rw - fuse.glusterfs server:/vol rw",
-       false},
-      {"NFSv4",
-       "90 29 0:45 / /mnt/nfs rw,relatime shared:20 - nfs4 server:/export "
-       "rw,vers=4.2,rsize=1048576,hard,proto=tcp,local_lock=none,addr=10.0.0.1",
-       false},
-      {"NFSv3 with its lock service",
-       "91 29 0:45 / /mnt/nfs rw - nfs server:/export "
-       "rw,vers=3,hard,proto=tcp,local_lock=none,addr=10.0.0.1",
-       false},
-      {"NFS mounted nolock",
-       "92 29 0:45 / /mnt/nfs rw - nfs server:/export "
-       "rw,vers=3,nolock,proto=tcp,local_lock=all,addr=10.0.0.1",
-       true},
-      {"NFS with local POSIX locks",
-       "93 29 0:45 / /mnt/nfs rw - nfs4 server:/export "
-       "rw,vers=4.1,local_lock=posix,addr=10.0.0.1",
-       true},
-      {"NFS with only flock local",
-       "94 29 0:45 / /mnt/nfs rw - nfs4 server:/export "
-       "rw,vers=4.1,local_lock=flock,addr=10.0.0.1",
-       false},
-      {"SMB",
-       "95 29 0:45 / /mnt/smb rw shared:5 master:3 - cifs //server/class "
-       "rw,vers=3.1.1,cache=strict,uid=0,addr=10.0.0.2",
-       false},
-      {"SMB mounted nobrl",
-       "96 29 0:45 / /mnt/smb rw - cifs //server/class "
-       "rw,vers=3.1.1,nobrl,uid=0",
-       true},
-      {"SMB3 mounted nobrl", "97 29 0:45 / /mnt/smb rw - smb3 //server/class rw,nobrl", true},
-      {"a local disk", "26 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro",
-       false},
-      {"sshfs on another device", "85 29 0:46 / /mnt/other rw - fuse.sshfs host:/srv rw", false},
-      {"a line cut short", "85 29 0:45 / /mnt/class rw", false},
-      {"an empty line", "", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(mountKeepsLocksLocal(c.line, 0, 45), c.local) << c.what;
 }
 
 }  // namespace

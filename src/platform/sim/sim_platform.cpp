@@ -34,8 +34,7 @@ struct Simulation {
   std::function<int()> typist;
   std::string output;
   std::uint8_t mode = modeFound;
-  int lastTicks = -1;
-  int lastSecond = -1;
+  TickClockMarks clockMarks;
   bool breakCaught = false;  // SIGTERM, SIGINT or SIGHUP, as the terminal catches them
   int signalHolds = 0;       // a locked file step is under way: the break waits
 };
@@ -96,24 +95,11 @@ ClockReading reading() {
   return readingAt(nanosOfDay(), simSecond, wall.year, wall.month, wall.day);
 }
 
-// A moment of the day given as the virtual time of the same day.
-std::int64_t sameDay(std::int64_t nanos) {
-  return sim.now - nanosOfDay() + nanos;
-}
-
 // The clock now, and whether the part of it the caller looks at changed
 // since that part was last read.
 ClockReading readClock(unsigned kind, bool& foundNew) {
   const ClockReading r = reading();
-  foundNew = false;
-  if (kind == idleTicks) {
-    foundNew = r.ticks != sim.lastTicks;
-    sim.lastTicks = r.ticks;
-  } else if (kind == idleSeconds) {
-    const int second = (r.hour * 60 + r.minute) * 60 + r.second;
-    foundNew = second != sim.lastSecond;
-    sim.lastSecond = second;
-  }
+  foundNew = tickClockNoteRead(sim.clockMarks, r, kind);
   return r;
 }
 
@@ -146,11 +132,7 @@ void consoleStreamToOutput(std::string_view text) {
 int keyboardRead() {
   processPollSignals();
   advance(readCost);
-  return idleRead(idleKey, [](bool& foundNew) {
-    const int key = takeKey();
-    foundNew = key >= 0;
-    return key;
-  });
+  return idleReadKey(takeKey);
 }
 
 // A flush throws away what was typed up to now; the typist's next key comes
@@ -170,9 +152,8 @@ void idleWait(unsigned kindsRead) {
   // A key ends the sleep only of a loop that reads the keyboard: a loop that
   // reads just the clock would find nothing new in it.
   std::int64_t next = (kindsRead & idleKey) ? nextKeyTime() : INT64_MAX;
-  if (kindsRead & idleTicks) next = std::min(next, sameDay(nextTickStart(nanosOfDay(), simSecond)));
-  if (kindsRead & idleSeconds) {
-    next = std::min(next, sameDay(nextSecondStart(nanosOfDay(), simSecond)));
+  if (std::int64_t sleep = tickClockSleep(nanosOfDay(), simSecond, kindsRead); sleep >= 0) {
+    next = std::min(next, sim.now + sleep);
   }
   if (next == INT64_MAX)
     throw std::runtime_error("simulated program waits for a key that never comes");

@@ -1,14 +1,11 @@
 // The speaker service over ALSA: an audio thread renders the square wave of
 // the divisor and gate the program sets into the default output device.
 //
-// The program's side never waits: each change becomes an event stamped with
-// the audio frame at which it must sound and goes through a single-producer,
-// single-consumer ring to the audio thread. The stamp is the frame the audio
-// thread last published, plus the time since it published it, plus a fixed
-// latency of two periods; so every tone lasts exactly as long as the program
-// held it, whatever the thread's jitter, and a beep shorter than a period is
-// neither lost nor stretched. The period is a few milliseconds, so a tone
-// sounds within about 20 ms of the gate opening.
+// The program's side never waits: each change is stamped with the audio
+// frame at which it must sound and queued for the audio thread
+// (platform/speaker_stamps.h), so every tone lasts exactly as long as the
+// program held it. The period is a few milliseconds, so a tone sounds within
+// about 20 ms of the gate opening.
 //
 // The device is opened on the audio thread, so the program starts without
 // waiting for it; changes made meanwhile are stamped as usual and sound as
@@ -24,16 +21,14 @@
 #include <time.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <span>
 #include <vector>
 
 #include "platform/speaker_service.h"
+#include "platform/speaker_stamps.h"
 #include "platform/squarewave.h"
 #include "platform/terminal/terminal.h"
 
@@ -42,142 +37,27 @@ namespace {
 constexpr unsigned requestedRate = 48000;
 constexpr snd_pcm_uframes_t requestedPeriod = 80;  // 1.7 ms at 48 kHz
 constexpr unsigned requestedPeriods = 3;           // periods in the device buffer
-constexpr int latencyPeriods = 2;
 constexpr int waitTimeoutMs = 100;  // how long a stop request may wait for the device
-
-struct StampedEvent {
-  std::int64_t frame;
-  bool isGate;  // true: gate change; false: divisor change
-  bool gate;
-  std::uint16_t divisor;
-};
-
-constexpr std::uint32_t ringSize = 256;  // a power of two
 
 struct AlsaSpeaker {
   snd_pcm_t* pcm = nullptr;  // the audio thread's while it runs
   unsigned channels = 0;
-  // The device's rate and period: the ones asked for until it has answered.
-  std::atomic<unsigned> sampleRate{requestedRate};
-  std::atomic<snd_pcm_uframes_t> periodFrames{requestedPeriod};
   pthread_t thread{};  // a plain handle: nothing to tear down at process exit
   bool threadStarted = false;
-  // Changes are taken: the audio thread runs, and the device opens or plays.
-  std::atomic<bool> playing{false};
   std::atomic<bool> opened{false};  // the opening has come to an end, either way
   std::atomic<bool> stopRequested{false};
-
-  // Published by the audio thread after each period it hands to the device:
-  // the steady-clock time at which frame 0 would have been handed over at
-  // the same pace, that is the time of publishing less the frames written.
-  std::atomic<std::int64_t> frameZeroNs{0};
-
-  std::array<StampedEvent, ringSize> ring{};
-  std::atomic<std::uint32_t> ringHead{0};  // next slot the program writes
-  std::atomic<std::uint32_t> ringTail{0};  // next slot the audio thread reads
-  // If the ring ever fills (the audio thread stalled), the thread drops what
-  // it holds and takes the latest divisor and gate instead.
-  std::atomic<bool> ringOverflowed{false};
-  std::atomic<std::uint16_t> latestDivisor{0};
-  std::atomic<bool> latestGate{false};
-
-  std::int64_t lastStamp = 0;  // the program's side only: stamps never go back
 
   // Why no device plays, for the line said once the terminal is given back:
   // what failed and ALSA's (or the system's) reason. Empty while none
   // failed; written before `opened` is set.
   const char* failedStep = nullptr;
   int failedError = 0;
-  // The program's side only: the gate was opened, so there was a sound to
-  // play. A game that ends before its first sound has nothing to report.
-  bool soundAsked = false;
 };
 AlsaSpeaker alsaSpeaker;
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
-std::int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::int64_t nsToFrames(std::int64_t ns, unsigned rate) {
-  constexpr std::int64_t second = 1'000'000'000;
-  return ns / second * rate + ns % second * rate / second;
-}
-
-void publishFramesWritten(std::int64_t framesWritten) {
-  const std::int64_t rate = alsaSpeaker.sampleRate.load(std::memory_order_relaxed);
-  const std::int64_t ns =
-      framesWritten / rate * 1'000'000'000 + framesWritten % rate * 1'000'000'000 / rate;
-  alsaSpeaker.frameZeroNs.store(steadyNs() - ns, std::memory_order_release);
-}
-
-std::int64_t stampNow() {
-  const std::int64_t sinceFrameZero =
-      steadyNs() - alsaSpeaker.frameZeroNs.load(std::memory_order_acquire);
-  const std::int64_t period =
-      static_cast<std::int64_t>(alsaSpeaker.periodFrames.load(std::memory_order_relaxed));
-  const std::int64_t frame =
-      nsToFrames(sinceFrameZero, alsaSpeaker.sampleRate.load(std::memory_order_relaxed)) +
-      latencyPeriods * period;
-  alsaSpeaker.lastStamp = std::max(alsaSpeaker.lastStamp, frame);
-  return alsaSpeaker.lastStamp;
-}
-
-void pushEvent(StampedEvent event) {
-  if (!alsaSpeaker.playing.load(std::memory_order_relaxed)) return;
-  event.frame = stampNow();
-  const std::uint32_t head = alsaSpeaker.ringHead.load(std::memory_order_relaxed);
-  if (head - alsaSpeaker.ringTail.load(std::memory_order_acquire) == ringSize) {
-    alsaSpeaker.ringOverflowed.store(true, std::memory_order_release);
-    return;
-  }
-  alsaSpeaker.ring[head % ringSize] = event;
-  alsaSpeaker.ringHead.store(head + 1, std::memory_order_release);
-}
-
 // --- The audio thread ---
-
-void applyEvent(SquareWave& wave, const StampedEvent& event) {
-  if (event.isGate) {
-    squareWaveSetGate(wave, event.gate);
-  } else {
-    squareWaveSetDivisor(wave, event.divisor);
-  }
-}
-
-void takeLatestAfterOverflow(SquareWave& wave) {
-  if (!alsaSpeaker.ringOverflowed.exchange(false, std::memory_order_acq_rel)) return;
-  alsaSpeaker.ringTail.store(alsaSpeaker.ringHead.load(std::memory_order_acquire),
-                             std::memory_order_release);
-  squareWaveSetDivisor(wave, alsaSpeaker.latestDivisor.load(std::memory_order_relaxed));
-  squareWaveSetGate(wave, alsaSpeaker.latestGate.load(std::memory_order_relaxed));
-}
-
-// Renders the frames from firstFrame on, applying each event at its frame
-// (an event already late is applied at once).
-void renderPeriod(SquareWave& wave, std::span<std::int16_t> samples, std::int64_t firstFrame) {
-  takeLatestAfterOverflow(wave);
-  const auto end = static_cast<std::int64_t>(samples.size());
-  std::int64_t done = 0;
-  while (done < end) {
-    std::int64_t until = end;
-    const std::uint32_t tail = alsaSpeaker.ringTail.load(std::memory_order_relaxed);
-    const bool eventWaiting = tail != alsaSpeaker.ringHead.load(std::memory_order_acquire);
-    const StampedEvent* event = eventWaiting ? &alsaSpeaker.ring[tail % ringSize] : nullptr;
-    if (event != nullptr) until = std::clamp(event->frame - firstFrame, done, end);
-    // 0 <= done <= until <= end, the span's size.
-    renderSquareWave(wave, samples.subspan(static_cast<std::size_t>(done),
-                                           static_cast<std::size_t>(until - done)));
-    done = until;
-    if (event != nullptr && event->frame - firstFrame < end) {
-      applyEvent(wave, *event);
-      alsaSpeaker.ringTail.store(tail + 1, std::memory_order_release);
-    }
-  }
-}
 
 // Hands one period to the device. False when it failed beyond recovery.
 bool writePeriod(const std::vector<std::int16_t>& interleaved, snd_pcm_uframes_t periodFrames) {
@@ -202,22 +82,21 @@ bool writePeriod(const std::vector<std::int16_t>& interleaved, snd_pcm_uframes_t
 // was opened, so the changes stamped while the device was opening fall in
 // place (the ones already due sound at once).
 void play() {
-  const unsigned rate = alsaSpeaker.sampleRate.load(std::memory_order_relaxed);
-  const snd_pcm_uframes_t periodFrames = alsaSpeaker.periodFrames.load(std::memory_order_relaxed);
+  const unsigned rate = stampsSampleRate();
+  const auto periodFrames = static_cast<snd_pcm_uframes_t>(stampsPeriodFrames());
   SquareWave wave;
   resetSquareWave(wave, static_cast<int>(rate));
   std::vector<std::int16_t> mono(periodFrames);
   std::vector<std::int16_t> interleaved(periodFrames * alsaSpeaker.channels);
-  std::int64_t framesWritten =
-      nsToFrames(steadyNs() - alsaSpeaker.frameZeroNs.load(std::memory_order_acquire), rate);
+  std::int64_t framesWritten = stampsFrameNow();
   while (!alsaSpeaker.stopRequested.load(std::memory_order_relaxed)) {
-    renderPeriod(wave, mono, framesWritten);
+    stampsRender(wave, mono, framesWritten);
     for (std::size_t i = 0; i < interleaved.size(); ++i) {
       interleaved[i] = mono[i / alsaSpeaker.channels];
     }
     if (!writePeriod(interleaved, periodFrames)) return;
     framesWritten += static_cast<std::int64_t>(periodFrames);
-    publishFramesWritten(framesWritten);
+    stampsPublish(framesWritten);
   }
 }
 
@@ -254,8 +133,7 @@ bool configureDevice(snd_pcm_t* pcm) {
   }
   if (rate == 0 || channels == 0 || period == 0) return false;
   alsaSpeaker.channels = channels;
-  alsaSpeaker.sampleRate.store(rate, std::memory_order_relaxed);
-  alsaSpeaker.periodFrames.store(period, std::memory_order_relaxed);
+  stampsSetDevice(rate, static_cast<std::int64_t>(period));
   return true;
 }
 
@@ -284,7 +162,7 @@ void* audioThread(void*) {
   const bool opened = openDevice();
   alsaSpeaker.opened.store(true, std::memory_order_release);
   if (opened) play();
-  alsaSpeaker.playing.store(false, std::memory_order_relaxed);
+  stampsStop();
   return nullptr;
 }
 
@@ -315,32 +193,21 @@ void speakerOpen() {
   if (!reportAtExit) reportAtExit = std::atexit(terminalSpeakerReport) == 0;
   alsaSpeaker.stopRequested.store(false);
   alsaSpeaker.opened.store(false);
-  alsaSpeaker.ringHead.store(0);
-  alsaSpeaker.ringTail.store(0);
-  alsaSpeaker.ringOverflowed.store(false);
-  alsaSpeaker.sampleRate.store(requestedRate);
-  alsaSpeaker.periodFrames.store(requestedPeriod);
-  alsaSpeaker.lastStamp = 0;
-  alsaSpeaker.soundAsked = false;
-  publishFramesWritten(0);
-  alsaSpeaker.playing.store(true);
+  stampsStart(requestedRate, requestedPeriod);
   const int error = startAudioThread();
   if (!alsaSpeaker.threadStarted) {
     noteFailure("no audio thread started", -error);
-    alsaSpeaker.playing.store(false);
+    stampsStop();
     alsaSpeaker.opened.store(true);
   }
 }
 
 void speakerSetDivisor(std::uint16_t divisor) {
-  alsaSpeaker.latestDivisor.store(divisor, std::memory_order_relaxed);
-  pushEvent({0, false, false, divisor});
+  stampsSetDivisor(divisor);
 }
 
 void speakerSetGate(bool on) {
-  alsaSpeaker.latestGate.store(on, std::memory_order_relaxed);
-  alsaSpeaker.soundAsked = alsaSpeaker.soundAsked || on;
-  pushEvent({0, true, on, 0});
+  stampsSetGate(on);
 }
 
 void speakerClose() {
@@ -348,7 +215,7 @@ void speakerClose() {
   alsaSpeaker.stopRequested.store(true);
   pthread_join(alsaSpeaker.thread, nullptr);
   alsaSpeaker.threadStarted = false;
-  alsaSpeaker.playing.store(false);
+  stampsStop();
   if (alsaSpeaker.pcm != nullptr) snd_pcm_close(alsaSpeaker.pcm);
   alsaSpeaker.pcm = nullptr;
 }
@@ -365,7 +232,7 @@ void terminalSpeakerSettled() {
 
 void terminalSpeakerReport() {
   if (!alsaSpeaker.opened.load(std::memory_order_acquire) || alsaSpeaker.failedStep == nullptr ||
-      !alsaSpeaker.soundAsked) {
+      !stampsSoundAsked()) {
     return;
   }
   // snd_strerror also knows the system's error numbers.

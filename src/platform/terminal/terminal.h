@@ -1,5 +1,5 @@
 // What the files of the terminal platform share among themselves. Nothing
-// outside src/platform/terminal includes this.
+// outside src/platform/terminal includes this but the tests of the platform.
 //
 // The screen (terminal_video.cpp) owns the terminal while mode 7 is set; the
 // keyboard (terminal_keyboard.cpp) reads standard input through the decoder;
@@ -13,6 +13,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/render.h"
+
+// terminal_terminfo.cpp
+// Fills a new record with the capabilities of the terminal named, all but
+// utf8. False when terminfo has no such entry, or when the terminal cannot
+// place its cursor or clear its screen.
+bool terminfoRead(const char* name, TerminalCapabilities& terminal);
+// True when the user's locale (LC_CTYPE and the variables above it) has the
+// codeset UTF-8. The program's own locale stays "C".
+bool terminalLocaleIsUtf8();
 
 // terminal_video.cpp
 // Writes all of the bytes to standard output (the terminal), waiting while

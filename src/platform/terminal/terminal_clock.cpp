@@ -2,12 +2,13 @@
 // busy-poll loops cheap.
 //
 // One source for everything: the local wall clock (CLOCK_REALTIME and
-// localtime_r, which faked time from outside the process also covers). Ticks
-// are the microseconds since local midnight times 1193182/65536 per second,
-// low 16 bits; the time of day is the one at the last tick boundary
-// (platform/tick_clock.h). The idle wait sleeps in ppoll on standard input
-// and the signal pipe until the next tick boundary or change of the second
-// that the loop can see, a key, a signal, or the deadline of a pending Esc.
+// localtime_r, which faked time from outside the process also covers), made
+// a reading by platform/tick_clock.h: ticks are the microseconds since local
+// midnight times 1193182/65536 per second, low 16 bits, and the time of day
+// is the one at the last tick boundary. The idle wait sleeps in ppoll on
+// standard input and the signal pipe until the next tick boundary or change
+// of the second that the loop can see, a key, a signal, or the deadline of a
+// pending Esc.
 #include <poll.h>
 #include <unistd.h>
 
@@ -23,52 +24,23 @@
 
 namespace {
 
-constexpr std::int64_t microsecondsPerSecond = 1'000'000;
+TickClockMarks wallClock;
 
-struct WallTime {
-  std::tm local;
-  std::int64_t microsecondOfDay;
-};
-
-struct TerminalClock {
-  std::int64_t lastTicks = -1;   // at the last read of the ticks
-  std::int64_t lastSecond = -1;  // at the last read of the seconds
-};
-TerminalClock wallClock;
-
-WallTime readWallTime() {
+LocalTime readWallTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  WallTime time{};
-  localtime_r(&now.tv_sec, &time.local);
-  time.local.tm_sec = std::min(time.local.tm_sec, 59);  // a leap second counts as :59
-  std::int64_t secondOfDay = (time.local.tm_hour * 60 + time.local.tm_min) * 60 + time.local.tm_sec;
-  time.microsecondOfDay = secondOfDay * microsecondsPerSecond + now.tv_nsec / 1000;
-  return time;
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return LocalTime{local.tm_year + 1900, local.tm_mon + 1,           local.tm_mday, local.tm_hour,
+                   local.tm_min,         std::min(local.tm_sec, 59),  // a leap second counts as :59
+                   now.tv_nsec / 1000};
 }
 
 // One reading, and whether it found something new for the kind of read.
 ClockReading readClock(unsigned idleKind, bool& foundNew) {
   processPollSignals();
   terminalPresent();
-  WallTime time = readWallTime();
-  const ClockReading reading =
-      readingAt(time.microsecondOfDay, microsecondsPerSecond, time.local.tm_year + 1900,
-                time.local.tm_mon + 1, time.local.tm_mday);
-  const std::int64_t ticks = tickOfDay(time.microsecondOfDay, microsecondsPerSecond);
-  const std::int64_t second = (reading.hour * 60 + reading.minute) * 60 + reading.second;
-
-  const auto kind = static_cast<unsigned>(idleKind);
-  foundNew = kind == idleDate;
-  if (kind & idleTicks) {
-    foundNew = foundNew || ticks != wallClock.lastTicks;
-    wallClock.lastTicks = ticks;
-  }
-  if (kind & idleSeconds) {
-    foundNew = foundNew || second != wallClock.lastSecond;
-    wallClock.lastSecond = second;
-  }
-  return reading;
+  return wallClockReading(readWallTime(), idleKind, wallClock, foundNew);
 }
 
 }  // namespace
@@ -85,19 +57,14 @@ void idleWait(unsigned kindsRead) {
   bool forKeys = kindsRead & idleKey;
   if ((forKeys && terminalKeysReady()) || terminalSignalPending()) return;
 
-  std::int64_t waitMicroseconds = -1;  // -1: until a key or a signal
-  auto waitAtMost = [&waitMicroseconds](std::int64_t microseconds) {
-    microseconds = std::max<std::int64_t>(microseconds, 0);
-    waitMicroseconds =
-        waitMicroseconds < 0 ? microseconds : std::min(waitMicroseconds, microseconds);
-  };
-  if (kindsRead & (idleTicks | idleSeconds)) {
-    std::int64_t now = readWallTime().microsecondOfDay;
-    if (kindsRead & idleTicks) waitAtMost(nextTickStart(now, microsecondsPerSecond) - now);
-    if (kindsRead & idleSeconds) waitAtMost(nextSecondStart(now, microsecondsPerSecond) - now);
-  }
+  // -1: until a key or a signal
+  std::int64_t waitMicroseconds = (kindsRead & (idleTicks | idleSeconds))
+                                      ? wallClockSleepMicroseconds(readWallTime(), kindsRead)
+                                      : -1;
   if (forKeys && terminalKeyDeadlineMs() >= 0) {
-    waitAtMost((terminalKeyDeadlineMs() - terminalMonotonicMs()) * 1000);
+    std::int64_t escape =
+        std::max<std::int64_t>((terminalKeyDeadlineMs() - terminalMonotonicMs()) * 1000, 0);
+    waitMicroseconds = waitMicroseconds < 0 ? escape : std::min(waitMicroseconds, escape);
   }
 
   // Standard input only when the loop reads keys: a key typed during a wait
@@ -108,8 +75,8 @@ void idleWait(unsigned kindsRead) {
   // for its finer timeout. poll counts whole milliseconds, rounded up so the
   // wait never ends before the boundary it waits for.
 #if VELOX_HAVE_PPOLL
-  timespec timeout{static_cast<time_t>(waitMicroseconds / microsecondsPerSecond),
-                   static_cast<long>(waitMicroseconds % microsecondsPerSecond) * 1000};
+  timespec timeout{static_cast<time_t>(waitMicroseconds / wallClockUnitsPerSecond),
+                   static_cast<long>(waitMicroseconds % wallClockUnitsPerSecond) * 1000};
   int ready = ppoll(sources, count, waitMicroseconds < 0 ? nullptr : &timeout, nullptr);
 #else
   constexpr std::int64_t longestPoll = std::numeric_limits<int>::max();

@@ -180,11 +180,7 @@ void askForKeyboardMode() {
 
 // After a sleep, the key that ended it is returned at once.
 int keyboardRead() {
-  return idleRead(idleKey, [](bool& foundNew) {
-    const int key = takeKey();
-    foundNew = key >= 0;
-    return key;
-  });
+  return idleReadKey(takeKey);
 }
 
 void keyboardFlush() {

@@ -1,5 +1,5 @@
 // What a terminal can do, read once from its terminfo entry into the plain
-// record the renderer takes (terminal_render.h).
+// record the renderer takes (platform/render.h).
 //
 // Only the terminfo database is used (no curses screen): the screen keeps
 // its own record of what the terminal shows (terminal_video.cpp). <term.h>
@@ -16,7 +16,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/terminal/terminal_render.h"
+#include "platform/render.h"
+#include "platform/terminal/terminal.h"
 #include "platform/video.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // mode gives it back exactly as it was found.
 //
 // The screen keeps a copy of the cells as the terminal shows them and hands
-// it to the renderer (terminal_render.h) with the cells wanted, so only what
+// it to the renderer (platform/screen.h) with the cells wanted, so only what
 // changed is sent, in one write. Input never goes through here (see
 // terminal_keyboard.cpp), and the signals are ours (terminal_process.cpp).
 // Standard error goes to a log file while the game owns the terminal, so
@@ -27,15 +27,11 @@
 #include "platform/console_stream.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "platform/terminal/terminal.h"
-#include "platform/terminal/terminal_render.h"
 #include "platform/video.h"
 
 namespace {
-
-// The whole game fits in 41x16; a smaller terminal gets a notice instead.
-constexpr int minimumColumns = 41;
-constexpr int minimumRows = 16;
 
 struct TerminalScreen {
   bool set = false;
@@ -44,12 +40,7 @@ struct TerminalScreen {
   termios program{};       // the modes while the game runs
   int savedStderr = -1;
   std::string logPath;
-  TerminalCapabilities capabilities;
-  TerminalSize size;
-  bool tooSmall = false;
-  // What the terminal shows now, cells it cannot show included.
-  std::array<std::uint8_t, videoBytes> shownCells{};
-  ScreenImage shown{shownCells.data()};
+  ShownScreen shown;
   // A frame did not reach the terminal whole: what it shows is not known,
   // so the next present draws everything, after what that frame began with.
   bool unsure = false;
@@ -154,72 +145,38 @@ int sizeFrom(const char* name, int given, int otherwise) {
 void learnSize() {
   winsize window{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
-    screen.size = {window.ws_row, window.ws_col};
+    screenResize(screen.shown, {window.ws_row, window.ws_col});
   } else {
-    screen.size = {sizeFrom("LINES", screen.capabilities.rows, 24),
-                   sizeFrom("COLUMNS", screen.capabilities.columns, 80)};
+    const TerminalCapabilities& terminal = screen.shown.capabilities;
+    screenResize(screen.shown,
+                 {sizeFrom("LINES", terminal.rows, 24), sizeFrom("COLUMNS", terminal.columns, 80)});
   }
-  screen.tooSmall = screen.size.columns < minimumColumns || screen.size.rows < minimumRows;
 }
 
-// The notice, as cells of its own at the top left; the cursor hidden.
-ScreenImage noticeImage() {
-  static std::array<std::uint8_t, videoBytes> cells;
-  std::string size =
-      "(now " + std::to_string(screen.size.columns) + "x" + std::to_string(screen.size.rows) + ").";
-  const std::array<std::string, 5> lines = {"Terminal too small:", "VELOX needs at least",
-                                            "41 columns, 16 rows", size, "Please make it larger."};
-  cells.fill(0);  // invisible, as blank as a blank
-  for (std::size_t row = 0; row < lines.size(); ++row) {
-    for (std::size_t column = 0; column < lines[row].size(); ++column) {
-      std::size_t at = (row * videoColumns + column) * 2;
-      cells[at] = static_cast<std::uint8_t>(lines[row][column]);
-      cells[at + 1] = 0x07;
-    }
-  }
-  return ScreenImage{cells.data()};
-}
-
-// The cells and the cursor as the program set them.
-ScreenImage programImage() {
-  int column = videoCursorColumn(), row = videoCursorRow();
-  bool cursorShown = !(videoCursorShape() & videoCursorHidden) && column >= 0 && row >= 0;
-  return ScreenImage{videoMemory(), cursorShown, row, column};
-}
-
-// Sends `before` and what turns the terminal's screen into the image (whole,
-// or only what changed), in one write; the image is then what it shows, once
-// every byte is written.
-void draw(std::string before, const ScreenImage& wanted, bool whole) {
-  const TerminalCapabilities& terminal = screen.capabilities;
-  const std::string out = before + (whole ? renderWhole(terminal, wanted, screen.size)
-                                          : renderFrame(terminal, ShownImage{screen.shown},
-                                                        WantedImage{wanted}, screen.size));
-  if (!terminalWriteAll(out)) {
-    if (!screen.unsure) screen.unsent = std::move(before);
+// Sends a frame that began with `before` in one write. One that did not
+// reach the terminal whole leaves it unsure until a whole frame does.
+void send(const std::string& before, const std::string& frame) {
+  if (!terminalWriteAll(frame)) {
+    if (!screen.unsure) screen.unsent = before;
     screen.unsure = true;
     return;
   }
   screen.unsure = false;
   screen.unsent.clear();
-  std::memcpy(screen.shownCells.data(), wanted.cells, videoBytes);
-  screen.shown = shownAs(wanted, screen.size);
-  screen.shown.cells = screen.shownCells.data();
 }
 
-// Learns the terminal's size and draws everything again after `out`: the
+// Learns the terminal's size and draws everything again after `before`: the
 // cells, or the notice when the terminal is too small.
-void redrawWhole(std::string out, bool cursorAllowed) {
+void redrawWhole(std::string before, bool cursorAllowed) {
   learnSize();
-  ScreenImage wanted = screen.tooSmall ? noticeImage() : programImage();
-  wanted.cursorShown = wanted.cursorShown && cursorAllowed;
-  draw(std::move(out), wanted, true);
+  send(before, screenDrawWhole(screen.shown, before, cursorAllowed));
 }
 
 // What gives the terminal back: the keyboard mode off, attributes off, the
 // cursor shown, the normal screen back.
 std::string giveBackBytes() {
-  return std::string(terminalKeyboardModeOff()) + renderGiveBack(screen.capabilities, screen.size);
+  return std::string(terminalKeyboardModeOff()) +
+         renderGiveBack(screen.shown.capabilities, screen.shown.size);
 }
 
 // The terminal as the shell expects it: the normal screen, then the modes as
@@ -242,9 +199,10 @@ void prepareGiveBack() {
 
 // Learns the terminal; false when TERM is not set or cannot be drawn on.
 bool learnTerminal(const char* type) {
-  screen.capabilities = TerminalCapabilities{};
-  screen.capabilities.utf8 = terminalLocaleIsUtf8();
-  return type != nullptr && *type != '\0' && terminfoRead(type, screen.capabilities);
+  TerminalCapabilities& terminal = screen.shown.capabilities;
+  terminal = TerminalCapabilities{};
+  terminal.utf8 = terminalLocaleIsUtf8();
+  return type != nullptr && *type != '\0' && terminfoRead(type, terminal);
 }
 
 // The keyboard mode turned on, and the give-back that turns it off again
@@ -285,7 +243,7 @@ void takeTerminal() {
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.program);
   screen.set = true;
   terminalCatchScreenSignals(true);
-  redrawWhole(renderTake(screen.capabilities), false);
+  redrawWhole(renderTake(screen.shown.capabilities), false);
   terminalUnblockSignals();
   terminalKeyboardAsk();
   keyboardModeOn();
@@ -323,8 +281,8 @@ void terminalPresent() {
   if (terminalTakeResize() || screen.unsure) {
     redrawWhole(screen.unsent, true);
     prepareGiveBack();
-  } else if (!screen.tooSmall) {
-    draw({}, programImage(), false);
+  } else {
+    send({}, screenDrawChanges(screen.shown));
   }
 }
 
@@ -354,7 +312,7 @@ void terminalResume() {
   screen.suspended = false;
   terminalBlockSignals();
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.program);
-  redrawWhole(wasGivenBack ? renderTake(screen.capabilities) : std::string(), true);
+  redrawWhole(wasGivenBack ? renderTake(screen.shown.capabilities) : std::string(), true);
   if (wasGivenBack) terminalKeyboardModeOn();
   prepareGiveBack();
   terminalUnblockSignals();

@@ -1,4 +1,4 @@
-// The renderer (see terminal_render.h): compares what the terminal shows with
+// The renderer (see render.h): compares what the terminal shows with
 // the cells wanted and writes the control strings and glyphs that make them
 // equal, row by row, left to right.
 //
@@ -7,10 +7,11 @@
 // the drawing sit the choices: which attributes a cell is drawn with
 // (chooseAttributes), when the cursor must be moved (moveTo), and when a
 // clear pays (clearingRowPays, clearingScreenPays).
-#include "platform/terminal/terminal_render.h"
+#include "platform/render.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/video.h"
@@ -274,4 +275,32 @@ std::string renderGiveBack(const TerminalCapabilities& terminal, TerminalSize si
   out += terminal.leaveScreen;
   out += terminal.carriageReturn;
   return out;
+}
+
+// Written from the console's documentation of its virtual terminal
+// sequences. It waits to wrap only with DISABLE_NEWLINE_AUTO_RETURN, which
+// older consoles refuse, so the record does not count on it: the bottom right
+// cell is left alone on a console exactly as small as the cells.
+TerminalCapabilities virtualTerminalConsole() {
+  TerminalCapabilities console;
+  console.enterScreen = "\x1b[?1049h";
+  console.leaveScreen = "\x1b[?1049l";
+  console.clearScreen = "\x1b[H\x1b[2J";
+  console.clearToEnd = "\x1b[K";
+  console.hideCursor = "\x1b[?25l";
+  console.showCursor = "\x1b[?25h";
+  console.carriageReturn = "\r";
+  console.normal = "\x1b[0m";
+  console.bold = "\x1b[1m";
+  console.reverse = "\x1b[7m";
+  for (int row = 0; row < videoRows; ++row) {
+    for (int column = 0; column < videoColumns; ++column) {
+      console.cellAddresses[videoCell(row, column)] =
+          "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+    }
+  }
+  console.autoMargins = true;
+  console.moveInAttributes = true;
+  console.utf8 = true;
+  return console;
 }

@@ -4,8 +4,9 @@
 // screen must show the cells wanted, glyph for glyph and attribute for
 // attribute. Beside it: the choices that are not visible on the screen (the
 // corner cell, clearing), and the game itself in a locale without UTF-8 and
-// without TERM.
-#include "platform/terminal/terminal_render.h"
+// without TERM. The Windows console's fixed record is one more entry,
+// "windows-console".
+#include "platform/render.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -22,6 +23,7 @@
 
 #include "e2e/pty_harness.h"
 #include "platform/cp437.h"
+#include "platform/terminal/terminal.h"
 #include "platform/video.h"
 #include "support/cp437_reference.h"
 
@@ -76,6 +78,7 @@ void useTestEntries() {
 }
 
 TerminalCapabilities readEntry(const char* name, bool utf8) {
+  if (std::string_view(name) == "windows-console") return virtualTerminalConsole();
   useTestEntries();
   TerminalCapabilities terminal;
   terminal.utf8 = utf8;
@@ -397,14 +400,24 @@ void renderAndCompare(const EntryCase& entry, const std::vector<Frame>& frames,
 }
 
 const EntryCase entryCases[] = {
-    {"xterm-256color", true, {25, 80}},  {"xterm-256color", true, {30, 100}},
-    {"xterm-256color", true, {16, 41}},  {"xterm-256color", false, {25, 80}},
-    {"screen-256color", true, {25, 80}}, {"tmux-256color", true, {25, 80}},
-    {"linux", true, {25, 80}},           {"linux", false, {25, 80}},
-    {"vt100", true, {25, 80}},           {"vt100", false, {24, 80}},
-    {"xterm-mono", true, {25, 80}},      {"xterm-mono", false, {25, 80}},
-    {"rxvt-unicode", true, {25, 80}},    {"velox-bare", true, {25, 80}},
+    {"xterm-256color", true, {25, 80}},
+    {"xterm-256color", true, {30, 100}},
+    {"xterm-256color", true, {16, 41}},
+    {"xterm-256color", false, {25, 80}},
+    {"screen-256color", true, {25, 80}},
+    {"tmux-256color", true, {25, 80}},
+    {"linux", true, {25, 80}},
+    {"linux", false, {25, 80}},
+    {"vt100", true, {25, 80}},
+    {"vt100", false, {24, 80}},
+    {"xterm-mono", true, {25, 80}},
+    {"xterm-mono", false, {25, 80}},
+    {"rxvt-unicode", true, {25, 80}},
+    {"velox-bare", true, {25, 80}},
     {"velox-bare", false, {25, 80}},
+    {"windows-console", true, {25, 80}},
+    {"windows-console", true, {30, 120}},
+    {"windows-console", true, {16, 41}},
 };
 
 TEST(TerminalRenderer, EveryEntryShowsTheCellsWanted) {

@@ -1,8 +1,9 @@
 // Drawing the cells on a terminal, as pure functions: what the terminal shows
-// and what it is to show go in, with the terminal's capabilities read once
-// into a plain record (terminal_terminfo.cpp); the bytes to send come out.
-// Nothing here writes, keeps state or asks terminfo anything, so every path
-// can be fed straight to a terminal emulator in a test.
+// and what it is to show go in, with the terminal's capabilities as a plain
+// record (read from terminfo once on Linux, fixed for a Windows console with
+// virtual terminal processing); the bytes to send come out. Nothing here
+// writes, keeps state or asks the system anything, so every path can be fed
+// straight to a terminal emulator in a test. Both real platforms draw with it.
 //
 // Between two frames the terminal is left in a known state: attributes off,
 // line drawing off, the cursor shown or hidden as the frame said. Where the
@@ -15,8 +16,8 @@
 
 #include "platform/video.h"
 
-// What a terminal can do, from its terminfo entry: the control strings with
-// their padding taken out, empty where the terminal has none.
+// What a terminal can do: the control strings with their padding taken out,
+// empty where the terminal has none.
 struct TerminalCapabilities {
   std::string enterScreen;  // smcup: the alternate screen
   std::string leaveScreen;  // rmcup
@@ -84,10 +85,7 @@ std::string renderTake(const TerminalCapabilities& terminal);
 // start of the bottom row the cells cover, the normal screen back.
 std::string renderGiveBack(const TerminalCapabilities& terminal, TerminalSize size);
 
-// Fills a new record with the capabilities of the terminal named
-// (terminal_terminfo.cpp), all but utf8. False when terminfo has no such
-// entry, or when the terminal cannot place its cursor or clear its screen.
-bool terminfoRead(const char* name, TerminalCapabilities& terminal);
-// True when the user's locale (LC_CTYPE and the variables above it) has the
-// codeset UTF-8. The program's own locale stays "C".
-bool terminalLocaleIsUtf8();
+// What a Windows console with virtual terminal processing does (Windows 10
+// 1809 and later, Windows Terminal), with its output code page UTF-8: the
+// sequences its documentation lists, and nothing it leaves out (blinking).
+TerminalCapabilities virtualTerminalConsole();

@@ -1,0 +1,187 @@
+// The game heard: the real binary in a pseudo-terminal plays a round's start
+// signal (the start tune, the two READY beeps, GO) and a miss beep into the
+// paced capture of ALSA's file plugin
+// (audio/capture.h), each note with its pitch and its length in ticks.
+//
+// With no audio device at all the game plays silently and, once it had a
+// sound to play, says so, and why, once the screen is given back.
+//
+// Built twice: for the Linux game (its ALSA speaker), and for velox.exe
+// under wine, whose audio driver plays waveOut through the same ALSA
+// capture, so the Windows speaker is held to the same notes and notice.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/capture.h"
+#include "e2e/game_driver.h"
+
+namespace {
+
+constexpr double tickFrames = 65536.0 / 1193182.0 * capture::frameRate;
+// How far a length may be off: the gate's ramps (2 ms each way) and the
+// audio period a change lands in.
+constexpr double toleranceFrames = 0.015 * capture::frameRate;
+
+constexpr std::uint16_t highBeep = 1024;
+constexpr std::uint16_t lowBeep = 2048;
+
+struct Note {
+  std::uint16_t divisor;
+  int ticks;
+};
+
+// One sound: notes played with no rest between them. A sound that starts
+// at once, not on a tick boundary (a beep), has a first tick cut short:
+// it lasts between ticks - 1 and ticks.
+struct Sound {
+  std::vector<Note> notes;
+  bool firstTickPartial;
+};
+
+// The start tune "_1C1G1c2_2c1_1e1_1c1_1e1_1g9" (C4 G4 C5, then C5 E5 C5
+// E5 G5 apart, each note on the tick after a rest), READY twice (low, two
+// ticks), GO (high, eight) and the miss (high, two).
+const std::vector<Sound> expectedSounds = {
+    {{{4561, 1}, {3044, 1}, {2280, 2}}, false},
+    {{{2280, 1}}, false},
+    {{{1810, 1}}, false},
+    {{{2280, 1}}, false},
+    {{{1810, 1}}, false},
+    {{{1522, 9}}, false},
+    {{{lowBeep, 2}}, true},
+    {{{lowBeep, 2}}, true},
+    {{{highBeep, 8}}, true},
+    {{{highBeep, 2}}, true},
+};
+
+bool waitForRow(PtyRun& run, int row, std::string_view text, int timeoutMs = 20000) {
+  return ptyWaitFor(
+      run, [&] { return ptyRowHas(run, row, text); }, timeoutMs);
+}
+
+// Plays the round: after GO a key that is not the one expected, then Esc,
+// N at "Try again?" and a key at the ranking. (What sounds after the miss,
+// the round's end, is not among the notes checked.)
+void playWithAMiss(PtyRun& run) {
+  TypingPoint point;
+  ASSERT_TRUE(waitForTypingPoint(run, point, 30000)) << ptyScreenText(run);
+  ptyType(run, point.expected == 'q' ? "z" : "q");
+  ASSERT_EQ(waitForKeyEffect(run, point), KeyEffect::miss) << ptyScreenText(run);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the beep plays out
+  ptyKey(run, VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(waitForRow(run, 13, "Try again? (Y/N)")) << ptyScreenText(run);
+  ptyType(run, "n");
+  ASSERT_TRUE(waitForRow(run, 1, "VELOX RANKING")) << ptyScreenText(run);
+  // The ranking throws away keys typed before it is whole: a key again
+  // until the game has ended.
+  bool ended = false;
+  for (int tries = 0; tries < 40 && !ended; ++tries) {
+    ptyType(run, " ");
+    ended = ptyWaitExit(run, 500);
+  }
+  ASSERT_TRUE(ended) << ptyScreenText(run);
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+void expectNotes(const std::vector<std::int32_t>& samples, const capture::Sound& heard,
+                 const Sound& expected, std::size_t index) {
+  int ticks = 0;
+  for (const Note& note : expected.notes) ticks += note.ticks;
+  const double length = static_cast<double>(heard.end - heard.begin);
+  const double longest = ticks * tickFrames + toleranceFrames;
+  const double shortest =
+      (expected.firstTickPartial ? ticks - 1 : ticks) * tickFrames - toleranceFrames;
+  EXPECT_TRUE(length >= shortest && length <= longest)
+      << "sound " << index << ": " << length / tickFrames << " ticks, " << ticks << " expected";
+  // Every note after the first lasts its ticks exactly: the notes are
+  // placed from the sound's end, and each pitch measured inside its own.
+  double noteEnd = static_cast<double>(heard.end);
+  for (auto note = expected.notes.rbegin(); note != expected.notes.rend(); ++note) {
+    const double noteBegin =
+        std::max(static_cast<double>(heard.begin), noteEnd - note->ticks * tickFrames);
+    const double margin = capture::frameRate / 100.0;
+    const double hz = capture::risingEdgeHz(samples, static_cast<std::int64_t>(noteBegin + margin),
+                                            static_cast<std::int64_t>(noteEnd - margin));
+    const double expectedHz = 1193182.0 / note->divisor;
+    EXPECT_NEAR(hz, expectedHz, expectedHz / 100)
+        << "sound " << index << ", divisor " << note->divisor;
+    noteEnd = noteBegin;
+  }
+}
+
+TEST(GameAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
+  capture::AudioCapture audio;
+  ASSERT_TRUE(capture::startCapture(audio));
+  PtyOptions options;
+  options.environment = {"ALSA_CONFIG_PATH=" + (audio.dir / "asound.conf").string()};
+  PtyRun run;
+  ASSERT_TRUE(ptyStart(run, options));
+  ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);
+  // The device opens beside the game, which never waits for it: a change
+  // made before it plays sounds at once when it does. Under wine on a busy
+  // machine the opening can take longer than the way to the start tune, so
+  // the round starts once the device plays (its first frames of silence).
+  ASSERT_TRUE(capture::waitForFrames(audio, 30000)) << "the device never played";
+  ptyType(run, "ann");
+  ptyKey(run, VTERM_KEY_ENTER);
+  ASSERT_TRUE(waitForRow(run, 13, "OK? (Yes/No/Quit)")) << ptyScreenText(run);
+  ptyType(run, "y");
+  playWithAMiss(run);
+  ptyFinish(run);
+  capture::stopCapture(audio);
+  if (HasFatalFailure()) return;
+
+  const auto sounds = capture::findSounds(audio.left, 0, capture::frameRate / 100);
+  ASSERT_GE(sounds.size(), expectedSounds.size()) << "frames captured: " << audio.left.size();
+  for (std::size_t i = 0; i < expectedSounds.size(); ++i) {
+    expectNotes(audio.left, sounds[i], expectedSounds[i], i);
+  }
+  // The rests of the tune: two ticks after its first sound, one after the others.
+  for (std::size_t i = 1; i < 6; ++i) {
+    const double gap = static_cast<double>(sounds[i].begin - sounds[i - 1].end);
+    EXPECT_NEAR(gap, (i == 1 ? 2 : 1) * tickFrames, toleranceFrames) << "before sound " << i;
+  }
+}
+
+// A game that ends before its first sound says nothing of it; one that had
+// sounds to play says it played them silently, and why.
+TEST(GameAudio, WithoutADeviceTheGameSaysItPlayedSilentlyOnceItHadASound) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "velox-noaudio-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  std::ofstream(dir / "asound.conf") << "# no devices at all\n";
+  PtyOptions options;
+  options.environment = {"ALSA_CONFIG_PATH=" + (dir / "asound.conf").string()};
+  {
+    PtyRun run;
+    ASSERT_TRUE(ptyStart(run, options));
+    ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);
+    ptyCtrl(run, 'c');
+    ASSERT_TRUE(ptyWaitExit(run, 20000)) << ptyScreenText(run);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(ptyScreenText(run).find("played silently"), std::string::npos) << ptyScreenText(run);
+    ptyFinish(run);
+  }
+  PtyRun run;
+  ASSERT_TRUE(ptyStart(run, options));
+  ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);
+  ptyType(run, "ann");
+  ptyKey(run, VTERM_KEY_ENTER);
+  ASSERT_TRUE(waitForRow(run, 13, "OK? (Yes/No/Quit)")) << ptyScreenText(run);
+  ptyType(run, "y");
+  playWithAMiss(run);
+  // The system's reason in brackets: ALSA's on Linux, winmm's on Windows.
+  EXPECT_NE(ptyScreenText(run).find("velox: played silently: no audio device opened ("),
+            std::string::npos)
+      << ptyScreenText(run);
+  ptyFinish(run);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#!/bin/sh
+# The zip a Windows player unpacks (make windows): velox.exe, README.txt,
+# LICENSE.txt, NEWS.txt and the manual page as plain text (velox.txt), each
+# text with CR LF line ends; velox.exe needs no DLL beyond the ones every
+# Windows has, and its version resource carries the project's version.
+#
+#   sh windows_zip_test.sh ZIP VERSION OBJDUMP
+set -e
+zip=$1
+version=$2
+objdump=$3
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+unzip -q "$zip" -d "$dir"
+top="$dir/velox-$version-win64"
+fail() {
+  echo "windows zip: $*" >&2
+  exit 1
+}
+
+for file in velox.exe README.txt LICENSE.txt NEWS.txt velox.txt; do
+  [ -f "$top/$file" ] || fail "no $file in the zip"
+done
+for file in README.txt LICENSE.txt NEWS.txt velox.txt; do
+  lines=$(tr -d -c '\n' <"$top/$file" | wc -c)
+  returns=$(tr -d -c '\r' <"$top/$file" | wc -c)
+  [ "$lines" -gt 0 ] && [ "$lines" -eq "$returns" ] || fail "$file: $returns CRs for $lines lines"
+done
+# The manual as text: its sections, and no overstrike left of the bold.
+grep -q "^SYNOPSIS" "$top/velox.txt" || fail "velox.txt has no SYNOPSIS"
+if grep -q "$(printf '\b')" "$top/velox.txt"; then fail "velox.txt has backspaces"; fi
+
+# Only the system's own libraries: no DLL of the compiler's runtime.
+dlls=$("$objdump" -p "$top/velox.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+[ -n "$dlls" ] || fail "velox.exe names no DLL at all"
+for dll in $dlls; do
+  case "$dll" in
+    kernel32.dll | msvcrt.dll | winmm.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
+    *) fail "velox.exe needs $dll" ;;
+  esac
+done
+
+# The version resource (UTF-16 strings): FileVersion and ProductVersion.
+for key in FileVersion ProductVersion; do
+  found=$(strings -el "$top/velox.exe" | sed -n "/^$key\$/{n;p;q}")
+  [ "$found" = "$version" ] || fail "$key is \"$found\", not $version"
+done
+echo "windows zip: $(echo $dlls | tr ' ' ','), version $version"

@@ -1,0 +1,87 @@
+# The Windows build, tested under wine from the Linux test build (included by
+# tests/CMakeLists.txt):
+#
+# - velox_windows: the cross build (cmake/windows.cmake) in the folder
+#   `windows` of this build, with its tests; rebuilt with every build here.
+# - wine.start / wine.stop: a wine prefix of this build's own (WINEPREFIX in
+#   the build folder, never the user's), made once and its server started
+#   before every test that runs a Windows program, stopped after them.
+# - windows.velox_tests: the unit and scenario tests, built for Windows.
+# - The Linux programs that drive velox.exe under wine in pseudo-terminals:
+#   the shared-folder sessions and the game's sound, and the console's tests.
+#
+# Every test under wine has a time limit, so a program stuck under wine
+# cannot hang ctest.
+include(ExternalProject)
+
+set(VELOX_WINDOWS_DIR ${PROJECT_BINARY_DIR}/windows)
+set(VELOX_WINDOWS_EXE ${VELOX_WINDOWS_DIR}/velox.exe)
+set(VELOX_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
+# The command that runs a Windows program under wine, as a list.
+set(VELOX_WINE_RUN /bin/sh ${PROJECT_SOURCE_DIR}/tools/wine-run.sh ${VELOX_WINEPREFIX})
+set(VELOX_WINE_TIMEOUT 600 CACHE STRING "Seconds a test under wine may take")
+set(VELOX_WINE_FIXTURE wine)
+
+ExternalProject_Add(velox_windows
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${VELOX_WINDOWS_DIR}
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
+    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DVELOX_TESTS=ON -DVELOX_DIST_DIR=${VELOX_WINDOWS_DIR}/dist
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target all velox_zip
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${VELOX_WINDOWS_EXE} ${VELOX_WINDOWS_DIR}/velox_tests.exe)
+
+# The zip, as make windows packs it.
+find_program(VELOX_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+add_test(NAME windows.zip COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/leaves_nothing_test.sh
+  sh ${CMAKE_CURRENT_SOURCE_DIR}/package/windows_zip_test.sh
+  ${VELOX_WINDOWS_DIR}/dist/velox-${PROJECT_VERSION}-win64.zip ${PROJECT_VERSION}
+  ${VELOX_MINGW_OBJDUMP})
+
+add_test(NAME wine.start COMMAND ${VELOX_WINE_RUN} --start)
+add_test(NAME wine.stop COMMAND ${VELOX_WINE_RUN} --stop)
+set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP ${VELOX_WINE_FIXTURE} TIMEOUT 600)
+set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP ${VELOX_WINE_FIXTURE} TIMEOUT 60)
+
+# Registers a test that runs under wine: it needs the prefix and has a time limit.
+function(velox_wine_test name)
+  add_test(NAME ${name} ${ARGN})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${VELOX_WINE_FIXTURE}
+    TIMEOUT ${VELOX_WINE_TIMEOUT})
+endfunction()
+
+velox_wine_test(windows.velox_tests
+  COMMAND ${VELOX_WINE_RUN} ${VELOX_WINDOWS_DIR}/velox_tests.exe --gtest_brief=1)
+
+# A Linux test program that drives velox.exe under wine in pseudo-terminals
+# (tests/e2e/pty_harness.h with the wine launcher), each of its tests a
+# test of ctest's: velox_wine_gtest(name SOURCES file... [PROPERTIES name value...]).
+function(velox_wine_gtest name)
+  cmake_parse_arguments(PARSE_ARGV 1 WINE_GTEST "" "" "SOURCES;PROPERTIES")
+  add_executable(${name} ${WINE_GTEST_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE PkgConfig::VTERM util GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE VELOX_BINARY="${VELOX_WINDOWS_EXE}"
+    VELOX_LAUNCHER="/bin/sh|${PROJECT_SOURCE_DIR}/tools/wine-run.sh|${VELOX_WINEPREFIX}"
+    VELOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELOX_UNDER_WINE=1)
+  add_dependencies(${name} velox_windows)
+  gtest_discover_tests(${name} TEST_PREFIX windows. DISCOVERY_TIMEOUT 60
+    PROPERTIES FIXTURES_REQUIRED ${VELOX_WINE_FIXTURE} TIMEOUT ${VELOX_WINE_TIMEOUT}
+      ${WINE_GTEST_PROPERTIES})
+endfunction()
+
+# Many Windows sessions on one folder: the Linux shared-folder test itself,
+# its sessions velox.exe under wine.
+velox_wine_gtest(wine_shared_folder_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/e2e/shared_folder_e2e_test.cpp
+    ${PROJECT_SOURCE_DIR}/src/core/record.cpp ${PROJECT_SOURCE_DIR}/src/core/real48.cpp)
+
+# The game heard: velox.exe's start signal and a miss through wine's audio
+# driver into ALSA's file plugin, and its notice without a device. Its notes
+# are timed by the game under wine, whose one server every program of the
+# prefix waits through: with many sessions beside it (the shared folder's),
+# the notes came out up to half a tick long or short. It runs alone.
+velox_wine_gtest(wine_audio_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/audio/game_audio_test.cpp
+  PROPERTIES RUN_SERIAL ON)

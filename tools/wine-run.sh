@@ -1,0 +1,46 @@
+#!/bin/sh
+# Runs Windows programs under wine in a prefix of their own:
+#
+#   sh tools/wine-run.sh PREFIX PROGRAM.exe [ARGUMENT...]
+#   sh tools/wine-run.sh PREFIX --start     before a run of tests
+#   sh tools/wine-run.sh PREFIX --stop      after it
+#
+# Wine's own messages are off, and the Mono and Gecko installers, which a
+# console program never needs, are never offered.
+#
+# --start makes the prefix (wine's slowest start, ten seconds or more) and
+# starts its server and system processes, with nothing of the caller's
+# environment that a test adds (libfaketime) and with their output going
+# nowhere. Started by a test's program instead, they would keep its clock
+# for every later program, and hold its terminal or its output pipe open
+# long after it ended. The server stays until --stop, or ten minutes after
+# the last program if a run is cut short.
+prefix=$1
+shift
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Under libfaketime only the wall clock is faked: wine turns a program's
+# waits into deadlines on the monotonic clock and its server keeps them on
+# its own, so a faked monotonic clock (years ahead) would make every wait
+# last for ever.
+export FAKETIME_DONT_FAKE_MONOTONIC=1
+# A test may have cleared the environment: wine still needs its own path.
+export PATH="${PATH:-/usr/local/bin:/usr/bin:/bin}"
+server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+case "$1" in
+  --start)
+    mkdir -p "$prefix"
+    env -u LD_PRELOAD -u FAKETIME "$server" -p600 </dev/null >/dev/null 2>&1
+    env -u LD_PRELOAD -u FAKETIME wine wineboot </dev/null >/dev/null 2>&1
+    # Ready once a program runs through to its end.
+    exec env -u LD_PRELOAD -u FAKETIME wine cmd /c exit </dev/null >/dev/null 2>&1
+    ;;
+  --stop)
+    # Nothing to stop is no failure: the server may have ended by itself.
+    "$server" -k 2>/dev/null
+    exit 0
+    ;;
+esac
+exec wine "$@"
