@@ -525,6 +525,7 @@ TEST(TerminalRenderer, TheGameLeavesNothingInTheTemporaryFolder) {
   const Case cases[] = {
       {"Ctrl-C at the name prompt", {}, [](PtyRun& run) { ptyCtrl(run, 'c'); }},
       {"SIGTERM", {}, [](PtyRun& run) { kill(run.gamePid, SIGTERM); }},
+      {"SIGQUIT (a fatal signal)", {}, [](PtyRun& run) { kill(run.gamePid, SIGQUIT); }},
       {"an unknown terminal type", {"TERM=velox-none"}, [](PtyRun&) {}},
   };
   for (const Case& c : cases) {

@@ -62,13 +62,20 @@ bool terminalStopAllowed();
 void terminalStopProcess();
 // What a fatal signal or an uncaught exception sends to give the terminal
 // back (giveBackNow in terminal_process.cpp), and the modes it sets: prepared
-// at the end of takeTerminal, once the keyboard mode is set, and again
+// by takeTerminal before its first change to the terminal, and again
 // whenever they change, since the handler may do nothing but write them.
-// Armed from then until leaveTerminal gives the terminal back. Before that,
-// while terminalKeyboardModeOn waits for the terminal's answers, nothing is
-// armed: a fatal signal then leaves the terminal as the game had set it.
+// Armed from then until leaveTerminal gives the terminal back.
 void terminalPrepareGiveBack(std::string_view bytes, const termios& found);
 void terminalDisarmGiveBack();
+// The log standard error goes to while the game owns the terminal
+// (redirectStderr in terminal_video.cpp), noted so that the give-back of a
+// fatal signal removes it as leaving the terminal does.
+void terminalNoteLog(const char* path);
+// Removes the noted log when nothing was written to it and the name still
+// leads to the file standard error writes to (another game of the same user
+// may have made its own log under the name since). Async-signal-safe: called
+// by restoreStderr and by giveBackNow.
+void terminalRemoveEmptyLog();
 // Holds back every signal but the faults of the program's own (which cannot
 // wait), from the first call until the matching last release: a change to
 // the terminal and the give-back that undoes it are prepared together, and

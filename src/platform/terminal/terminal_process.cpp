@@ -20,6 +20,7 @@
 // blocks them all, so a signal sent to the process waits for the release.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -62,6 +63,7 @@ struct GiveBack {
   std::size_t length = 0;
   termios found{};
   volatile std::sig_atomic_t armed = 0;  // the game owns the terminal
+  char logPath[4096] = {};               // standard error's log, "" for none
 };
 GiveBack giveBack;
 
@@ -84,6 +86,7 @@ void giveBackNow() {
   giveBack.armed = 0;
   terminalWriteAll(std::string_view(giveBack.bytes, giveBack.length));
   tcsetattr(STDOUT_FILENO, TCSANOW, &giveBack.found);
+  terminalRemoveEmptyLog();
 }
 
 void setHandler(int number, void (*handler)(int), int flags) {
@@ -182,6 +185,24 @@ void processStart() {
     if (!isIgnored(number)) setHandler(number, endAsTheSignalWould, SA_ONSTACK);
   }
   std::set_terminate(endOnUncaughtException);
+}
+
+void terminalNoteLog(const char* path) {
+  const std::size_t length = std::strlen(path);
+  if (length >= sizeof giveBack.logPath) return;  // kept: too long to remove safely
+  std::memcpy(giveBack.logPath, path, length + 1);
+}
+
+void terminalRemoveEmptyLog() {
+  if (giveBack.logPath[0] == 0) return;
+  struct stat log {
+  }, named{};
+  if (fstat(STDERR_FILENO, &log) == 0 && S_ISREG(log.st_mode) && log.st_size == 0 &&
+      lstat(giveBack.logPath, &named) == 0 && named.st_dev == log.st_dev &&
+      named.st_ino == log.st_ino) {
+    unlink(giveBack.logPath);
+  }
+  giveBack.logPath[0] = 0;
 }
 
 void terminalPrepareGiveBack(std::string_view bytes, const termios& found) {

@@ -90,6 +90,7 @@ void redirectStderr() {
   screen.logPath = temporaryDirectory() + "/velox-" + std::to_string(getuid()) + ".log";
   int fd =
       open(screen.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) terminalNoteLog(screen.logPath.c_str());
   if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (fd >= 0) {
     dup2(fd, STDERR_FILENO);
@@ -97,23 +98,11 @@ void redirectStderr() {
   }
 }
 
-// Only while it is still the file standard error writes to: another game
-// of the same user may have made its own log under the name since.
-void removeLogIfEmpty() {
-  struct stat log {
-  }, named{};
-  if (fstat(STDERR_FILENO, &log) == 0 && S_ISREG(log.st_mode) && log.st_size == 0 &&
-      lstat(screen.logPath.c_str(), &named) == 0 && named.st_dev == log.st_dev &&
-      named.st_ino == log.st_ino) {
-    unlink(screen.logPath.c_str());
-  }
-}
-
 void restoreStderr() {
   if (screen.savedStderr < 0) return;
   terminalSpeakerSettled();
   std::fflush(stderr);
-  removeLogIfEmpty();
+  terminalRemoveEmptyLog();
   dup2(screen.savedStderr, STDERR_FILENO);
   close(screen.savedStderr);
   screen.savedStderr = -1;
