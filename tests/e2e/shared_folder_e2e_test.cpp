@@ -272,7 +272,9 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
       const std::vector<MemberRecord> stored = membersIn(folder.memberFile());
       bool right = stored.size() == names.size();
       for (int i = 0; i < players; ++i) {
-        EXPECT_EQ(folder.sessions[i].run.exitCode, 0) << names[i] << " in " << folder.directory;
+        EXPECT_EQ(folder.sessions[i].run.exitCode, 0)
+            << names[i] << " in " << folder.directory << ", its screen at the end:\n"
+            << ptyScreenText(folder.sessions[i].run);
         int copies = 0;
         for (const MemberRecord& m : stored) {
           if (m.name != (names[i] + "        ").substr(0, 8)) continue;
@@ -309,7 +311,9 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
     for (const Folder& folder : folders) {
       int played = 0;
       for (const Session& s : folder.sessions) {
-        EXPECT_EQ(s.run.exitCode, s.turnedAway ? 1 : 0) << folder.directory;
+        EXPECT_EQ(s.run.exitCode, s.turnedAway ? 1 : 0)
+            << folder.directory << ", its screen at the end:\n"
+            << ptyScreenText(s.run);
         if (!s.turnedAway) ++played;
       }
       // The recent average of the last three scores of 30, 3, 3, ...
