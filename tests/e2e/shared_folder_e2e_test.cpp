@@ -362,7 +362,9 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
       const std::vector<MemberRecord> stored = membersIn(folder.memberFile());
       bool right = stored.size() == names.size();
       for (std::size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(folder.sessions[i].run.exitCode, 0) << names[i] << " in " << folder.directory;
+        EXPECT_EQ(folder.sessions[i].run.exitCode, 0)
+            << names[i] << " in " << folder.directory << ", its screen at the end:\n"
+            << ptyScreenText(folder.sessions[i].run);
         int copies = 0;
         for (const MemberRecord& m : stored) {
           if (m.name != (names[i] + "        ").substr(0, 8)) continue;
@@ -412,9 +414,11 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
       for (const Session& s : folder.sessions) {
         if (s.turnedAway) {
           EXPECT_EQ(s.refusalRow, refusalRow) << folder.directory;
-          EXPECT_EQ(s.run.exitCode, 1) << folder.directory;
+          EXPECT_EQ(s.run.exitCode, 1) << folder.directory << ", its screen at the end:\n"
+                                       << ptyScreenText(s.run);
         } else {
-          EXPECT_EQ(s.run.exitCode, 0) << folder.directory;
+          EXPECT_EQ(s.run.exitCode, 0) << folder.directory << ", its screen at the end:\n"
+                                       << ptyScreenText(s.run);
           ++played;
         }
       }
