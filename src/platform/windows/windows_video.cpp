@@ -47,6 +47,10 @@ struct WindowsScreen {
 };
 WindowsScreen screen;
 
+// A console takes each write whole, waiting while its output is held (a
+// selection under way): there is no write refused for now to make again, as
+// on a terminal set non-blocking, and no frame left half drawn. A write that
+// fails finds the console gone, which the next keyboard read ends the game on.
 void writeAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
