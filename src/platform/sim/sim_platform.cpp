@@ -233,10 +233,10 @@ std::size_t simPendingKeys() {
 }
 
 std::uint8_t simChar(int x, int y) {
-  return videoMemory()[((y - 1) * videoColumns + x - 1) * 2];
+  return videoMemory()[videoCell(y - 1, x - 1) * 2];
 }
 std::uint8_t simAttribute(int x, int y) {
-  return videoMemory()[((y - 1) * videoColumns + x - 1) * 2 + 1];
+  return videoMemory()[videoCell(y - 1, x - 1) * 2 + 1];
 }
 std::string simRowText(int y) {
   std::string row;

@@ -61,9 +61,8 @@ void idleWait(unsigned kindsRead) {
   std::int64_t waitMicroseconds = (kindsRead & (idleTicks | idleSeconds))
                                       ? wallClockSleepMicroseconds(readWallTime(), kindsRead)
                                       : -1;
-  if (forKeys && terminalKeyDeadlineMs() >= 0) {
-    std::int64_t escape =
-        std::max<std::int64_t>((terminalKeyDeadlineMs() - terminalMonotonicMs()) * 1000, 0);
+  if (const std::int64_t deadline = forKeys ? terminalKeyDeadlineMs() : -1; deadline >= 0) {
+    std::int64_t escape = std::max<std::int64_t>((deadline - terminalMonotonicMs()) * 1000, 0);
     waitMicroseconds = waitMicroseconds < 0 ? escape : std::min(waitMicroseconds, escape);
   }
 

@@ -12,15 +12,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,7 +36,6 @@ struct TerminalScreen {
   termios found{};         // the modes as found, given back exactly
   termios program{};       // the modes while the game runs
   int savedStderr = -1;
-  std::string logPath;
   ShownScreen shown;
   // A frame did not reach the terminal whole: what it shows is not known,
   // so the next present draws everything, after what that frame began with.
@@ -87,10 +83,9 @@ std::string temporaryDirectory() {
 void redirectStderr() {
   std::fflush(stderr);
   screen.savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  screen.logPath = temporaryDirectory() + "/velox-" + std::to_string(getuid()) + ".log";
-  int fd =
-      open(screen.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0) terminalNoteLog(screen.logPath.c_str());
+  const std::string log = temporaryDirectory() + "/velox-" + std::to_string(getuid()) + ".log";
+  int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) terminalNoteLog(log.c_str());
   if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (fd >= 0) {
     dup2(fd, STDERR_FILENO);

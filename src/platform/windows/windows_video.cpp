@@ -39,7 +39,6 @@ struct WindowsScreen {
   bool set = false;
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE output = INVALID_HANDLE_VALUE;  // the screen buffer as found
-  bool onWine = false;
   // Under wine: the game's own screen buffer, drawn with cell calls.
   HANDLE cellBuffer = INVALID_HANDLE_VALUE;
   ConsoleModes found;    // as found, given back exactly
@@ -48,6 +47,10 @@ struct WindowsScreen {
 };
 WindowsScreen screen;
 
+// A console takes each write whole, waiting while its output is held (a
+// selection under way): there is no write refused for now to make again, as
+// on a terminal set non-blocking, and no frame left half drawn. A write that
+// fails finds the console gone, which the next keyboard read ends the game on.
 void writeAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
@@ -231,8 +234,8 @@ void takeConsole() {
   if (!readModes(screen.found)) refuse("velox: standard input and output must be a console\n");
   screen.program = programModes(screen.found);
   screen.shown.capabilities = virtualTerminalConsole();
-  screen.onWine = runsOnWine();
-  if (screen.onWine && takeCellBuffer()) screen.program.activeBuffer = screen.cellBuffer;
+  const bool onWine = runsOnWine();
+  if (onWine && takeCellBuffer()) screen.program.activeBuffer = screen.cellBuffer;
   [[maybe_unused]] static const int restoreAtExit = std::atexit(windowsRestore);
   learnSize();
   prepareGiveBack();
@@ -248,7 +251,7 @@ void takeConsole() {
   // Wine's console takes its terminal's keys (raw, no echo) only once
   // something waits on its input: a moment's wait before the first screen,
   // so that no key typed at it meets the terminal's line discipline.
-  if (screen.onWine) WaitForSingleObject(screen.input, 1);
+  if (onWine) WaitForSingleObject(screen.input, 1);
   redrawWhole(renderTake(screen.shown.capabilities), false);
   prepareGiveBack();
 }
