@@ -46,11 +46,8 @@ constexpr int burstKeys = 300;  // typed at 20 a second, for the latency figures
 constexpr int escSamples = 3;   // one per round: the later rounds start with Y
 constexpr const char* playerName = "BENCH";
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using floorrun::Clock;
+using floorrun::millisecondsSince;
 
 // CPU time of every thread of the process, and how often they were run.
 struct CpuReading {

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,12 +39,17 @@ void printFigures(const char* what, std::vector<double> values, const char* goal
               median(values), values.back(), goal);
 }
 
-// When beep i begins, counted from the first: a different phase against the
-// audio period each time.
+// The silence before beep i: a different phase against the audio period
+// each time.
+std::chrono::nanoseconds gapBefore(int i) {
+  return std::chrono::microseconds(60'000 + 337 * i);
+}
+
+// When beep i begins, counted from the start of the first silence.
 std::int64_t beepStartNs(int i) {
-  std::int64_t at = 0;
-  for (int j = 0; j <= i; ++j) at += (60'000 + 337 * j) * 1000LL + (j > 0 ? 109'850'000 : 0);
-  return at;
+  std::chrono::nanoseconds at = gapBefore(0);
+  for (int j = 1; j <= i; ++j) at += beepLength + gapBefore(j);
+  return at.count();
 }
 
 // The latencies heard: the capture's first sound of each beep against the
@@ -91,7 +95,7 @@ int runFloor() {
     if (beep < beeps && now >= beepStartNs(beep) && static_cast<int>(asked.size()) == beep) {
       asked.push_back(start + beepStartNs(beep));
     }
-    const bool sounding = beep<beeps&& static_cast<int>(asked.size())> beep;
+    const bool sounding = beep < beeps && (static_cast<int>(asked.size()) > beep);
     if (sounding && now >= beepStartNs(beep) + beepNs) ++beep;
     for (auto& sample : frames) {
       sample = sounding ? static_cast<std::int16_t>((phase++ / halfCycle) % 2 ? 8000 : -8000) : 0;
@@ -137,7 +141,7 @@ int main(int argc, char** argv) {
   std::vector<std::int64_t> held;
   speakerSetDivisor(1024);
   for (int i = 0; i < beeps; ++i) {
-    std::this_thread::sleep_for(std::chrono::microseconds(60'000 + 337 * i));
+    std::this_thread::sleep_for(gapBefore(i));
     const std::int64_t on = capture::steadyNs();
     speakerSetGate(true);
     std::this_thread::sleep_for(beepLength);

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -164,4 +165,17 @@ void stampsPublish(std::int64_t framesWritten) {
   const std::int64_t ns =
       framesWritten / rate * 1'000'000'000 + framesWritten % rate * 1'000'000'000 / rate;
   stamps.frameZeroNs.store(steadyNs() - ns, std::memory_order_release);
+}
+
+void stampsSayPlayedSilently(const char* why, std::string_view reason) {
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) {
+    reason.remove_suffix(1);
+  }
+  if (reason.empty()) {
+    std::fprintf(stderr, "velox: played silently: %s.\n", why);
+  } else {
+    std::fprintf(stderr, "velox: played silently: %s (%.*s).\n", why,
+                 static_cast<int>(reason.size()), reason.data());
+  }
+  std::fflush(stderr);
 }

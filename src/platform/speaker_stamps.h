@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/squarewave.h"
 
@@ -44,3 +45,11 @@ std::int64_t stampsFrameNow();
 void stampsRender(SquareWave& wave, std::span<std::int16_t> samples, std::int64_t firstFrame);
 // After each period handed to the device: the frames written so far.
 void stampsPublish(std::int64_t framesWritten);
+
+// --- At exit ---
+
+// The one line on standard error saying the game played silently, in the
+// same words on every system (the silent speaker's too): `why` no sound came
+// and, when there is one, the system's `reason` in brackets (its own closing
+// full stop left out). The caller decides whether it is due.
+void stampsSayPlayedSilently(const char* why, std::string_view reason = {});

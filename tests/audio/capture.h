@@ -34,6 +34,9 @@ namespace capture {
 constexpr int frameRate = 48000;
 constexpr int frameBytes = 8;  // two channels of S32
 constexpr int pipeBytes = 4096;
+// One tick of the old machine's timer, 65536 / 1193182 s, in frames: what
+// the game's notes and beeps last a whole number of.
+constexpr double tickFrames = 65536.0 / 1193182.0 * frameRate;
 
 inline std::int64_t steadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr double tickFrames = 65536.0 / 1193182.0 * capture::frameRate;
+using capture::tickFrames;
 // How far a length may be off: the gate's ramps (2 ms each way) and the
 // audio period a change lands in.
 constexpr double toleranceFrames = 0.015 * capture::frameRate;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double tickMs = 65536.0 / 1193182.0 * 1000;
+constexpr double tickMs = capture::tickFrames * 1000 / capture::frameRate;
 // The capture places a sound to within a few milliseconds, and the gate's
 // ramps add a little at each end; a beep cut at the boundary inside the
 // second's first tick misses by up to a whole tick.

@@ -51,7 +51,7 @@ TEST(RealSpeaker, TonesHaveTheirPitchAndLengthAndAShortBeepSounds) {
 
   const auto sounds = capture::findSounds(audio.left, 0, capture::frameRate / 100);
   ASSERT_EQ(sounds.size(), 3u) << "frames captured: " << audio.left.size();
-  const double tickFrames = tickSeconds * capture::frameRate;
+  using capture::tickFrames;
   struct Expected {
     double hz;
     double ticks;

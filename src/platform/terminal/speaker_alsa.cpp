@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -236,12 +235,8 @@ void terminalSpeakerReport() {
     return;
   }
   // snd_strerror also knows the system's error numbers.
-  if (alsaSpeaker.failedError != 0) {
-    std::fprintf(stderr, "velox: played silently: %s (%s).\n", alsaSpeaker.failedStep,
-                 snd_strerror(alsaSpeaker.failedError));
-  } else {
-    std::fprintf(stderr, "velox: played silently: %s.\n", alsaSpeaker.failedStep);
-  }
-  std::fflush(stderr);
+  stampsSayPlayedSilently(alsaSpeaker.failedStep, alsaSpeaker.failedError != 0
+                                                      ? snd_strerror(alsaSpeaker.failedError)
+                                                      : "");
   alsaSpeaker.failedStep = nullptr;  // said once
 }

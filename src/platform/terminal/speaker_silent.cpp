@@ -2,10 +2,10 @@
 // call returns at once and nothing sounds, as when ALSA finds no device; the
 // program's timing never depended on the sound. When the game had a sound to
 // play, one line at exit says why there was none.
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/speaker_service.h"
+#include "platform/speaker_stamps.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
@@ -33,6 +33,5 @@ void terminalSpeakerSettled() {}
 void terminalSpeakerReport() {
   if (!reportDue || !soundAsked) return;
   reportDue = false;  // said once
-  std::fputs("velox: played silently: this build has no audio backend.\n", stderr);
-  std::fflush(stderr);
+  stampsSayPlayedSilently("this build has no audio backend");
 }

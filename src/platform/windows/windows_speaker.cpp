@@ -24,9 +24,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "platform/speaker_service.h"
@@ -208,19 +206,11 @@ void windowsSpeakerReport() {
       !stampsSoundAsked()) {
     return;
   }
-  char text[MAXERRORLENGTH] = {};
-  std::string reason;
+  char reason[MAXERRORLENGTH] = {};
   if (waveSpeaker.failedError != MMSYSERR_NOERROR &&
-      waveOutGetErrorTextA(waveSpeaker.failedError, text, sizeof text) == MMSYSERR_NOERROR) {
-    reason = text;
-    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+      waveOutGetErrorTextA(waveSpeaker.failedError, reason, sizeof reason) != MMSYSERR_NOERROR) {
+    reason[0] = 0;
   }
-  if (!reason.empty()) {
-    std::fprintf(stderr, "velox: played silently: %s (%s).\n", waveSpeaker.failedStep,
-                 reason.c_str());
-  } else {
-    std::fprintf(stderr, "velox: played silently: %s.\n", waveSpeaker.failedStep);
-  }
-  std::fflush(stderr);
+  stampsSayPlayedSilently(waveSpeaker.failedStep, reason);
   waveSpeaker.failedStep = nullptr;  // said once
 }
