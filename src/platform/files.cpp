@@ -136,8 +136,9 @@ bool lockIsBusy(int error) {
   return error == EAGAIN || error == EACCES;
 }
 
-// Writes all the bytes; errno tells why when it cannot. No signal is acted
-// on here, so nothing ends the program while a temporary file stands.
+// Writes all the bytes; errno tells why when it cannot (ENOSPC when the
+// system takes none). No signal is acted on here, so nothing ends the
+// program while a temporary file stands.
 bool writeAll(int handle, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(handle, bytes.data(), bytes.size());
@@ -228,19 +229,8 @@ int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
 
 int fileWrite(int handle, const void* buffer, std::size_t count) {
   processPollSignals();
-  std::size_t written = 0;
-  const auto* bytes = static_cast<const char*>(buffer);
-  while (written < count) {
-    const ssize_t n = ::write(handle, bytes + written, count - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failedOn(handle, fileErrorShortWrite);
-    if (n == 0) {
-      fileNoteFailure(fileNameOf(handle), "Nothing could be written");
-      return fileErrorShortWrite;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return 0;
+  const std::string_view bytes(static_cast<const char*>(buffer), count);
+  return writeAll(handle, bytes) ? 0 : failedOn(handle, fileErrorShortWrite);
 }
 
 int fileSeek(int handle, std::int64_t position) {

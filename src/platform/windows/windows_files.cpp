@@ -207,6 +207,24 @@ int openNamed(const char* name, DWORD access, DWORD disposition, int& handle) {
   return keepOpen(system, name, handle);
 }
 
+// --- Writing ---
+
+// Writes all the bytes; GetLastError tells why when it cannot
+// (ERROR_DISK_FULL when the system takes none).
+bool writeAll(HANDLE system, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(system, bytes.data(), ask, &n, nullptr)) return false;
+    if (n == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    bytes.remove_prefix(n);
+  }
+  return true;
+}
+
 // --- Locks ---
 
 // A lock of length 0 reaches from its start to any end, as a POSIX one does.
@@ -401,21 +419,8 @@ int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
 
 int fileWrite(int handle, const void* buffer, std::size_t count) {
   processPollSignals();
-  std::size_t written = 0;
-  const auto* bytes = static_cast<const char*>(buffer);
-  while (written < count) {
-    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - written, 1u << 30));
-    DWORD n = 0;
-    if (!WriteFile(systemHandle(handle), bytes + written, ask, &n, nullptr)) {
-      return failedOn(handle, fileErrorShortWrite);
-    }
-    if (n == 0) {
-      fileNoteFailure(fileNameOf(handle), "Nothing could be written");
-      return fileErrorShortWrite;
-    }
-    written += n;
-  }
-  return 0;
+  const std::string_view bytes(static_cast<const char*>(buffer), count);
+  return writeAll(systemHandle(handle), bytes) ? 0 : failedOn(handle, fileErrorShortWrite);
 }
 
 int fileSeek(int handle, std::int64_t position) {
@@ -584,14 +589,7 @@ int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& 
       return failed(beside, fileErrorAccessDenied);
     }
   }
-  bool written = true;
-  while (written && !bytes.empty()) {
-    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    DWORD n = 0;
-    written = WriteFile(file, bytes.data(), ask, &n, nullptr) && n > 0;
-    if (written) bytes.remove_prefix(n);
-  }
-  written = written && FlushFileBuffers(file);
+  const bool written = writeAll(file, bytes) && FlushFileBuffers(file);
   const DWORD error = written ? ERROR_SUCCESS : GetLastError();
   CloseHandle(file);
   if (written) return 0;
