@@ -7,7 +7,6 @@
 #if __has_include(<sys/sysmacros.h>)
 #include <sys/sysmacros.h>  // major and minor, where sys/types.h has none
 #endif
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,20 +16,16 @@
 #include <fstream>
 #include <random>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "platform/file_steps.h"
 #include "platform/process.h"
 
-int fileLockWaitMilliseconds = 5000;
 std::string fileMountTable = "/proc/self/mountinfo";
 
 namespace {
 // The names of the open handles, for the report of a failure on one.
 std::unordered_map<int, std::string> handleNames;
-// The handles holding the lock of a step, during which signals are held.
-std::unordered_set<int> stepHandles;
-std::string lastFailure;
 
 int dosError(int error, int otherwise) {
   switch (error) {
@@ -59,11 +54,6 @@ int dosError(int error, int otherwise) {
   }
 }
 
-std::string nameOf(int handle) {
-  auto found = handleNames.find(handle);
-  return found != handleNames.end() ? found->second : "file";
-}
-
 // Records a failure of errno on the named file and gives its number.
 int failed(std::string_view name, int otherwise) {
   const int error = errno;
@@ -72,7 +62,7 @@ int failed(std::string_view name, int otherwise) {
 }
 
 int failedOn(int handle, int otherwise) {
-  return failed(nameOf(handle), otherwise);
+  return failed(fileNameOf(handle), otherwise);
 }
 
 int notRegular(const char* name) {
@@ -146,19 +136,9 @@ bool lockIsBusy(int error) {
   return error == EAGAIN || error == EACCES;
 }
 
-std::int64_t monotonicMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
-}
-
-void sleepMilliseconds(int milliseconds) {
-  timespec pause{0, milliseconds * 1'000'000L};
-  nanosleep(&pause, nullptr);
-}
-
-// Writes all the bytes; errno tells why when it cannot. No signal is acted
-// on here, so nothing ends the program while a temporary file stands.
+// Writes all the bytes; errno tells why when it cannot (ENOSPC when the
+// system takes none). No signal is acted on here, so nothing ends the
+// program while a temporary file stands.
 bool writeAll(int handle, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(handle, bytes.data(), bytes.size());
@@ -213,6 +193,11 @@ int createBeside(const char* beside, std::string& temporary, int& handle) {
 }
 }  // namespace
 
+std::string fileNameOf(int handle) {
+  auto found = handleNames.find(handle);
+  return found != handleNames.end() ? found->second : "file";
+}
+
 bool fileIsPlain(const char* name) {
   struct stat status;
   return ::stat(name, &status) == 0 && S_ISREG(status.st_mode);
@@ -244,19 +229,8 @@ int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
 
 int fileWrite(int handle, const void* buffer, std::size_t count) {
   processPollSignals();
-  std::size_t written = 0;
-  const auto* bytes = static_cast<const char*>(buffer);
-  while (written < count) {
-    const ssize_t n = ::write(handle, bytes + written, count - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failedOn(handle, fileErrorShortWrite);
-    if (n == 0) {
-      fileNoteFailure(nameOf(handle), "Nothing could be written");
-      return fileErrorShortWrite;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return 0;
+  const std::string_view bytes(static_cast<const char*>(buffer), count);
+  return writeAll(handle, bytes) ? 0 : failedOn(handle, fileErrorShortWrite);
 }
 
 int fileSeek(int handle, std::int64_t position) {
@@ -271,12 +245,12 @@ int fileSize(int handle, std::int64_t& size) {
 }
 
 int fileClose(int handle) {
-  const std::string name = nameOf(handle);
+  const std::string name = fileNameOf(handle);
   handleNames.erase(handle);
   // A close interrupted by a signal has still released the handle on Linux.
   const bool closed = ::close(handle) == 0 || errno == EINTR;
   const int error = closed ? 0 : failed(name, fileErrorShortWrite);
-  if (stepHandles.erase(handle) > 0) processReleaseSignals();
+  fileStepEnds(handle);
   return error;
 }
 
@@ -286,29 +260,6 @@ int fileTruncate(int handle, std::int64_t size) {
     result = ::ftruncate(handle, size);
   } while (result != 0 && errno == EINTR);
   return result != 0 ? failedOn(handle, fileErrorShortWrite) : 0;
-}
-
-int fileLock(int handle, FileLock kind, FileOffset start, ByteCount length) {
-  // Other holders keep their locks for one short step; a short sleep between
-  // tries keeps the wait cheap, and a deadline keeps a stuck holder from
-  // hanging the game.
-  const std::int64_t deadline = monotonicMilliseconds() + fileLockWaitMilliseconds;
-  int pause = 1;
-  for (;;) {
-    processPollSignals();  // a break while waiting ends the game at once
-    bool taken = false;
-    if (int error = fileTryLock(handle, kind, start, length, taken); error != 0) return error;
-    if (taken) {
-      if (stepHandles.insert(handle).second) processHoldSignals();
-      return 0;
-    }
-    if (monotonicMilliseconds() >= deadline) {
-      fileNoteFailure(nameOf(handle), "Locked by another player for too long");
-      return fileErrorLockViolation;
-    }
-    sleepMilliseconds(pause);
-    if (pause < 16) pause *= 2;
-  }
 }
 
 int fileTryLock(int handle, FileLock kind, FileOffset start, ByteCount length, bool& taken) {
@@ -329,7 +280,7 @@ int fileUnlock(int handle, FileOffset start, ByteCount length) {
   flock range = lockRange(F_UNLCK, start, length);
   const int error =
       ::fcntl(handle, setLock, &range) != 0 ? failedOn(handle, fileErrorLockViolation) : 0;
-  if (stepHandles.erase(handle) > 0) processReleaseSignals();
+  fileStepEnds(handle);
   return error;
 }
 
@@ -385,24 +336,8 @@ int fileReplaceIfAbsent(const char* from, const char* to, bool& placed) {
   return flushFolderOf(to);
 }
 
-int fileWriteWhole(const char* name, std::string_view bytes) {
-  std::string temporary;
-  if (int error = fileWriteTemporary(name, bytes, temporary); error != 0) return error;
-  const int error = fileReplace(temporary.c_str(), name);
-  if (error != 0) ::unlink(temporary.c_str());
-  return error;
-}
-
 int fileRemove(const char* name) {
   return ::unlink(name) != 0 ? failed(name, fileErrorAccessDenied) : 0;
-}
-
-std::string fileFailureText() {
-  return lastFailure;
-}
-
-void fileNoteFailure(std::string_view name, std::string_view reason) {
-  lastFailure = std::string(name) + ": " + std::string(reason);
 }
 
 namespace {

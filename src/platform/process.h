@@ -40,7 +40,7 @@ void processPollSignals();
 // it at once). What came meanwhile is acted on at the release, once the lock
 // is let go, so a session stopped or ended by a signal never leaves a step
 // half done or a lock held. Holds nest; the files service takes one with
-// each step lock (files.cpp) and releases it with the lock.
+// each step lock (file_steps.cpp) and releases it with the lock.
 void processHoldSignals();
 void processReleaseSignals();
 

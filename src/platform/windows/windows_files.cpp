@@ -26,10 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_steps.h"
 #include "platform/files.h"
 #include "platform/process.h"
-
-int fileLockWaitMilliseconds = 5000;
 
 namespace {
 
@@ -50,20 +49,6 @@ struct FileSlot {
 
 // The open files; a handle the game holds is an index into this table.
 std::vector<FileSlot> openFiles;
-// The handles holding the lock of a step, during which signals are held
-// (the console control handler's break waits for the step's end).
-std::vector<int> stepHandles;
-std::string lastFailure;
-
-void holdForStep(int handle) {
-  if (std::find(stepHandles.begin(), stepHandles.end(), handle) != stepHandles.end()) return;
-  stepHandles.push_back(handle);
-  processHoldSignals();
-}
-
-void releaseStep(int handle) {
-  if (std::erase(stepHandles, handle) > 0) processReleaseSignals();
-}
 
 // --- Failures ---
 
@@ -139,13 +124,8 @@ HANDLE systemHandle(int handle) {
   return file != nullptr ? file->system : INVALID_HANDLE_VALUE;
 }
 
-std::string nameOf(int handle) {
-  const FileSlot* file = slotOf(handle);
-  return file != nullptr ? file->name : "file";
-}
-
 int failedOn(int handle, int otherwise) {
-  return failed(nameOf(handle), otherwise);
+  return failed(fileNameOf(handle), otherwise);
 }
 
 int notRegular(const char* name) {
@@ -225,6 +205,24 @@ int openNamed(const char* name, DWORD access, DWORD disposition, int& handle) {
     return notRegular(name);
   }
   return keepOpen(system, name, handle);
+}
+
+// --- Writing ---
+
+// Writes all the bytes; GetLastError tells why when it cannot
+// (ERROR_DISK_FULL when the system takes none).
+bool writeAll(HANDLE system, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(system, bytes.data(), ask, &n, nullptr)) return false;
+    if (n == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    bytes.remove_prefix(n);
+  }
+  return true;
 }
 
 // --- Locks ---
@@ -381,6 +379,11 @@ bool identityOf(HANDLE system, FileIdentity& identity) {
 
 }  // namespace
 
+std::string fileNameOf(int handle) {
+  const FileSlot* file = slotOf(handle);
+  return file != nullptr ? file->name : "file";
+}
+
 bool fileIsPlain(const char* name) {
   const DWORD attributes = GetFileAttributesW(systemName(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
@@ -416,21 +419,8 @@ int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
 
 int fileWrite(int handle, const void* buffer, std::size_t count) {
   processPollSignals();
-  std::size_t written = 0;
-  const auto* bytes = static_cast<const char*>(buffer);
-  while (written < count) {
-    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - written, 1u << 30));
-    DWORD n = 0;
-    if (!WriteFile(systemHandle(handle), bytes + written, ask, &n, nullptr)) {
-      return failedOn(handle, fileErrorShortWrite);
-    }
-    if (n == 0) {
-      fileNoteFailure(nameOf(handle), "Nothing could be written");
-      return fileErrorShortWrite;
-    }
-    written += n;
-  }
-  return 0;
+  const std::string_view bytes(static_cast<const char*>(buffer), count);
+  return writeAll(systemHandle(handle), bytes) ? 0 : failedOn(handle, fileErrorShortWrite);
 }
 
 int fileSeek(int handle, std::int64_t position) {
@@ -449,7 +439,7 @@ int fileSize(int handle, std::int64_t& size) {
 }
 
 int fileClose(int handle) {
-  releaseStep(handle);
+  fileStepEnds(handle);
   if (handle >= 0 && static_cast<std::size_t>(handle) < openFiles.size() &&
       openFiles[static_cast<std::size_t>(handle)].detached) {
     openFiles[static_cast<std::size_t>(handle)] = FileSlot{};
@@ -479,7 +469,7 @@ int fileTruncate(int handle, std::int64_t size) {
       !SetFilePointerEx(system, end, nullptr, FILE_BEGIN) || !SetEndOfFile(system)) {
     const DWORD error = GetLastError();
     SetFilePointerEx(system, here, nullptr, FILE_BEGIN);
-    return failedWith(error, nameOf(handle), fileErrorShortWrite);
+    return failedWith(error, fileNameOf(handle), fileErrorShortWrite);
   }
   return SetFilePointerEx(system, here, nullptr, FILE_BEGIN)
              ? 0
@@ -511,26 +501,6 @@ int lockNow(int handle, FileLock kind, std::int64_t start, std::int64_t length, 
   return 0;
 }
 
-int lockWaiting(int handle, FileLock kind, std::int64_t start, std::int64_t length) {
-  // As the POSIX service waits: short sleeps between tries, a deadline so a
-  // stuck holder cannot hang the game, and a break acted on at once.
-  const std::uint64_t deadline =
-      millisecondsNow() + static_cast<std::uint64_t>(std::max(fileLockWaitMilliseconds, 0));
-  DWORD pause = 1;
-  for (;;) {
-    processPollSignals();
-    bool taken = false;
-    if (int error = lockNow(handle, kind, start, length, taken); error != 0) return error;
-    if (taken) return 0;
-    if (millisecondsNow() >= deadline) {
-      fileNoteFailure(nameOf(handle), "Locked by another player for too long");
-      return fileErrorLockViolation;
-    }
-    Sleep(pause);
-    if (pause < 16) pause *= 2;
-  }
-}
-
 int unlockWithin(int handle, std::int64_t start, std::int64_t length) {
   FileSlot* file = slotOf(handle);
   if (file == nullptr) return failedWith(ERROR_INVALID_HANDLE, "file", fileErrorLockViolation);
@@ -555,25 +525,19 @@ int lockedByOthers(int handle, std::int64_t start, std::int64_t length, bool& lo
     return systemUnlock(system, start, length) ? 0 : failedOn(handle, fileErrorLockViolation);
   }
   const DWORD error = GetLastError();
-  if (!lockIsBusy(error)) return failedWith(error, nameOf(handle), fileErrorLockViolation);
+  if (!lockIsBusy(error)) return failedWith(error, fileNameOf(handle), fileErrorLockViolation);
   locked = true;
   return 0;
 }
 
 }  // namespace
 
-// A step's lock holds signals back until it is let go, as on POSIX.
-int fileLock(int handle, FileLock kind, FileOffset start, ByteCount length) {
-  const int error = lockWaiting(handle, kind, start.value, length.value);
-  if (error == 0) holdForStep(handle);
-  return error;
-}
 int fileTryLock(int handle, FileLock kind, FileOffset start, ByteCount length, bool& taken) {
   return lockNow(handle, kind, start.value, length.value, taken);
 }
 int fileUnlock(int handle, FileOffset start, ByteCount length) {
   const int error = unlockWithin(handle, start.value, length.value);
-  releaseStep(handle);
+  fileStepEnds(handle);
   return error;
 }
 int fileRangeLocked(int handle, FileOffset start, ByteCount length, bool& locked) {
@@ -625,14 +589,7 @@ int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& 
       return failed(beside, fileErrorAccessDenied);
     }
   }
-  bool written = true;
-  while (written && !bytes.empty()) {
-    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    DWORD n = 0;
-    written = WriteFile(file, bytes.data(), ask, &n, nullptr) && n > 0;
-    if (written) bytes.remove_prefix(n);
-  }
-  written = written && FlushFileBuffers(file);
+  const bool written = writeAll(file, bytes) && FlushFileBuffers(file);
   const DWORD error = written ? ERROR_SUCCESS : GetLastError();
   CloseHandle(file);
   if (written) return 0;
@@ -651,14 +608,6 @@ int fileReplaceIfAbsent(const char* from, const char* to, bool& placed) {
   return failedWith(error, to, fileErrorAccessDenied);
 }
 
-int fileWriteWhole(const char* name, std::string_view bytes) {
-  std::string temporary;
-  if (int error = fileWriteTemporary(name, bytes, temporary); error != 0) return error;
-  const int error = fileReplace(temporary.c_str(), name);
-  if (error != 0) DeleteFileW(systemName(temporary.c_str()).c_str());
-  return error;
-}
-
 // Windows' own client hands byte-range locks to the SMB server of a share,
 // and nothing tells a program where a share keeps them to itself: as far as
 // the game can know, they reach every machine.
@@ -669,12 +618,4 @@ bool fileLocksStayOnThisMachine() {
 
 int fileRemove(const char* name) {
   return DeleteFileW(systemName(name).c_str()) ? 0 : failed(name, fileErrorAccessDenied);
-}
-
-std::string fileFailureText() {
-  return lastFailure;
-}
-
-void fileNoteFailure(std::string_view name, std::string_view reason) {
-  lastFailure = std::string(name) + ": " + std::string(reason);
 }
