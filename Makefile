@@ -2,7 +2,8 @@
 # make play    builds it and starts it; make play ARGS="bob -s" passes arguments.
 # make test    builds with the tests and runs every test through ctest, the
 #              Windows build's tests under wine among them, then again with
-#              every POSIX fallback forced on (in build-posix); it also builds
+#              every POSIX fallback forced on (in build-posix; the tests of
+#              the sources and tools alone run once); it also builds
 #              everything with clang (warnings are errors in every build) and
 #              runs the clang build's unit and scenario tests.
 # make bench   runs the benchmarks and prints their figures.
