@@ -2,7 +2,8 @@
 # make play    builds it and starts it; make play ARGS="bob -s" passes arguments.
 # make test    builds with the tests and runs every test through ctest, the
 #              Windows build's tests under wine among them, then again with
-#              every POSIX fallback forced on (in build-posix); it also builds
+#              every POSIX fallback forced on (in build-posix; the tests of
+#              the sources and tools alone run once); it also builds
 #              everything with clang (warnings are errors in every build) and
 #              runs the clang build's unit and scenario tests.
 # make bench   runs the benchmarks and prints their figures.
@@ -13,7 +14,9 @@
 #              packs dist/velox-VERSION-win64.zip.
 #
 # tools/ensure-packages.sh checks each need (a command, a pkg-config module,
-# a file) and installs its Debian package only when it is missing.
+# a file) and installs its Debian package only when it is missing. The lists
+# share needs (cmake and ninja are the game's and the Windows build's): each
+# is given once, $(sort) leaves out the repeats.
 
 BUILD_DIR  ?= build
 TEST_DIR   ?= build-test
@@ -56,7 +59,7 @@ game-needs:
 	@sh tools/ensure-packages.sh $(GAME_NEEDS)
 
 test-needs:
-	@sh tools/ensure-packages.sh $(TEST_NEEDS)
+	@sh tools/ensure-packages.sh $(sort $(TEST_NEEDS))
 
 deb-needs:
 	@sh tools/ensure-packages.sh $(GAME_NEEDS) $(DEB_NEEDS)
@@ -120,7 +123,7 @@ FUZZ_NEEDS     = $(TEST_NEEDS) cmd:clang++=clang \
 .PHONY: fuzz
 
 fuzz:
-	@sh tools/ensure-packages.sh $(FUZZ_NEEDS)
+	@sh tools/ensure-packages.sh $(sort $(FUZZ_NEEDS))
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DVELOX_TESTS=ON -DVELOX_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) --target velox_fuzzers

@@ -55,18 +55,23 @@ velox_wine_test(windows.velox_tests
   COMMAND ${VELOX_WINE_RUN} ${VELOX_WINDOWS_DIR}/velox_tests.exe --gtest_brief=1)
 
 # A Linux test program that drives velox.exe under wine in pseudo-terminals
-# (tests/e2e/pty_harness.h with the wine launcher), each of its tests a
-# test of ctest's: velox_wine_gtest(name SOURCES file... [PROPERTIES name value...]).
-function(velox_wine_gtest name)
-  cmake_parse_arguments(PARSE_ARGV 1 WINE_GTEST "" "" "SOURCES;PROPERTIES")
-  add_executable(${name} ${WINE_GTEST_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-    ${PROJECT_SOURCE_DIR}/src)
+# (tests/e2e/pty_harness.h with the wine launcher):
+# velox_wine_driver(name file...).
+function(velox_wine_driver name)
+  add_executable(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE PkgConfig::VTERM util GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE VELOX_BINARY="${VELOX_WINDOWS_EXE}"
     VELOX_LAUNCHER="/bin/sh|${PROJECT_SOURCE_DIR}/tools/wine-run.sh|${VELOX_WINEPREFIX}"
     VELOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELOX_UNDER_WINE=1)
   add_dependencies(${name} velox_windows)
+endfunction()
+
+# Such a program with each of its tests a test of ctest's:
+# velox_wine_gtest(name SOURCES file... [PROPERTIES name value...]).
+function(velox_wine_gtest name)
+  cmake_parse_arguments(PARSE_ARGV 1 WINE_GTEST "" "" "SOURCES;PROPERTIES")
+  velox_wine_driver(${name} ${WINE_GTEST_SOURCES})
   gtest_discover_tests(${name} TEST_PREFIX windows. DISCOVERY_TIMEOUT 60
     PROPERTIES FIXTURES_REQUIRED ${VELOX_WINE_FIXTURE} TIMEOUT ${VELOX_WINE_TIMEOUT}
       ${WINE_GTEST_PROPERTIES})

@@ -28,6 +28,11 @@ export FAKETIME_DONT_FAKE_MONOTONIC=1
 # A test may have cleared the environment: wine still needs its own path.
 export PATH="${PATH:-/usr/local/bin:/usr/bin:/bin}"
 server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# One server holds the files, pipes and mapped images of every program of
+# the prefix: the many sessions of the shared-folder tests need more than a
+# user's usual 1024 descriptors. Raising the soft limit up to the hard one
+# needs no privilege.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 case "$1" in
   --start)

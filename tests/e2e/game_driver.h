@@ -1,7 +1,8 @@
 // Playing a round of the real binary through the pty harness: where the
 // cursor mark stands, which character the line expects there, the counters
 // of the status line, and libfaketime for running the game's clock from
-// outside. Shared by the end-to-end tests and the round benchmark.
+// outside, and the bytes of the files it wrote. Shared by the end-to-end
+// tests and the round benchmark.
 //
 // Header-only, on top of pty_harness.h.
 #pragma once
@@ -9,6 +10,8 @@
 #include <glob.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "e2e/pty_harness.h"
@@ -39,6 +42,12 @@ inline std::string findFaketimeLibrary() {
 inline std::vector<std::string> fakedClock(const std::string& library, const std::string& start,
                                            int speed) {
   return {"LD_PRELOAD=" + library, "FAKETIME=@" + start + " x" + std::to_string(speed)};
+}
+
+// The whole of a file, or nothing when it cannot be read.
+inline std::string fileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // The column of the cursor mark on the echo row, or 0 while there is none.

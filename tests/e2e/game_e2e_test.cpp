@@ -13,13 +13,7 @@
 
 namespace {
 
-class GameEndToEnd : public PtyTest {
- protected:
-  bool waitForRow(int row, std::string_view text, int timeoutMs = 5000) {
-    return ptyWaitFor(
-        run, [&] { return ptyRowHas(run, row, text); }, timeoutMs);
-  }
-};
+class GameEndToEnd : public PtyTest {};
 
 TEST_F(GameEndToEnd, NewMemberPlaysOneRoundAndSeesTheRanking) {
   const std::string faketime = findFaketimeLibrary();

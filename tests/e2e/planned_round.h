@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "e2e/game_driver.h"
@@ -28,11 +26,6 @@ constexpr int plannedHits = 40;
 constexpr std::array<int, 3> plannedMissAt = {10, 20, 30};  // key numbers (from 0) typed wrong
 constexpr char plannedWrongKey = '#';                       // matches no letter, digit or space
 constexpr int plannedScore = plannedHits - static_cast<int>(plannedMissAt.size());  // 37
-
-inline std::string fileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 inline std::string littleEndian(std::uint32_t value, int size) {
   std::string bytes;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "e2e/pty_harness.h"
 
@@ -18,8 +19,13 @@ class PtyTest : public ::testing::Test {
 
   void start(const PtyOptions& options = {}) { ASSERT_TRUE(ptyStart(run, options)); }
 
-  void expectEndWith(int code) {
-    ASSERT_TRUE(ptyWaitExit(run)) << ptyScreenText(run);
+  bool waitForRow(int row, std::string_view text, int timeoutMs = 5000) {
+    return ptyWaitFor(
+        run, [&] { return ptyRowHas(run, row, text); }, timeoutMs);
+  }
+
+  void expectEndWith(int code, int timeoutMs = 5000) {
+    ASSERT_TRUE(ptyWaitExit(run, timeoutMs)) << ptyScreenText(run);
     EXPECT_EQ(run.exitCode, code);
   }
 

@@ -45,11 +45,6 @@ int trialsOr(int fallback) {
   return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
 }
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // One game process of a trial and where its player has got to.
 struct Session {
   enum class Step { typing, result, ranking, leaving, done };

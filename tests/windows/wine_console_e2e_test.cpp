@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "e2e/planned_round.h"
+#include "e2e/pty_test.h"
 
 namespace {
 
@@ -29,10 +30,8 @@ namespace {
 constexpr int startTimeoutMs = 60000;
 constexpr int screenTimeoutMs = 10000;
 
-class WineConsole : public ::testing::Test {
+class WineConsole : public PtyTest {
  protected:
-  void TearDown() override { ptyFinish(run); }
-
   // Starts the game and waits for its first screen.
   void start(std::vector<std::string> arguments, bool fakedTime = false, PtyOptions options = {}) {
     options.arguments = std::move(arguments);
@@ -49,8 +48,7 @@ class WineConsole : public ::testing::Test {
   }
 
   bool waitForRow(int row, std::string_view text, int timeoutMs = screenTimeoutMs) {
-    return ptyWaitFor(
-        run, [&] { return ptyRowHas(run, row, text); }, timeoutMs);
+    return PtyTest::waitForRow(row, text, timeoutMs);
   }
 
   void signIn(std::string_view name) {
@@ -60,10 +58,7 @@ class WineConsole : public ::testing::Test {
     ptyType(run, "y");
   }
 
-  void expectEndWith(int code) {
-    ASSERT_TRUE(ptyWaitExit(run, screenTimeoutMs)) << ptyScreenText(run);
-    EXPECT_EQ(run.exitCode, code);
-  }
+  void expectEndWith(int code) { PtyTest::expectEndWith(code, screenTimeoutMs); }
 
   // The terminal's modes as at the start and the cursor shown; not one
   // virtual terminal sequence of the game's shown as text (as wine shows
@@ -75,8 +70,6 @@ class WineConsole : public ::testing::Test {
     EXPECT_EQ(screen.find("[?"), std::string::npos) << screen;
     EXPECT_FALSE(std::regex_search(screen, std::regex(R"(\[\d+;\d+H)"))) << screen;
   }
-
-  PtyRun run;
 };
 
 TEST_F(WineConsole, PlannedSessionWritesTheBytesTheLinuxBuildWrites) {
