@@ -316,7 +316,23 @@ std::size_t readKey(std::string_view bytes, bool atEnd, bool unambiguous, std::s
   return 1;
 }
 
+// A lone Esc flushed while it waited out its delay, then a character typed
+// after the flush: read together they would be Alt and that character, and
+// the flush would take the new key with it. The Esc goes, the character stays.
+// After '[' or 'O' the Esc may begin a sequence cut in two: that goes whole.
+void dropFlushedLoneEsc(KeyDecoder& decoder) {
+  if (!decoder.dropUnfinished || decoder.pending.size() < 2) return;
+  const auto next = static_cast<std::uint8_t>(decoder.pending[1]);
+  if (static_cast<std::uint8_t>(decoder.pending[0]) != escByte || next < 0x20 || next >= 0x7F ||
+      next == '[' || next == 'O') {
+    return;
+  }
+  decoder.pending.erase(0, 1);
+  decoder.dropUnfinished = false;
+}
+
 void takeKeys(KeyDecoder& decoder, bool atEnd, std::string& keys) {
+  dropFlushedLoneEsc(decoder);
   while (!decoder.pending.empty()) {
     const std::size_t keysBefore = keys.size();
     std::size_t taken = readKey(decoder.pending, atEnd, decoder.unambiguous, keys);

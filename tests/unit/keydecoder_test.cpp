@@ -125,6 +125,8 @@ TEST(KeyDecoder, FlushThrowsAwayTheUnfinishedKey) {
   };
   const std::vector<FlushCase> cases = {
       {"lone esc waiting out its delay", "\x1b", "", ""},
+      {"lone esc, then a letter typed after the flush", "\x1b", "p", "p"},
+      {"lone esc, then a cursor key after the flush", "\x1b", "[Ab", "b"},
       {"sequence cut in two", "\x1b[", "Ab", "b"},
       {"utf-8 character cut in two", "\xc3",
        "\xa9"
