@@ -10,6 +10,9 @@
 # - VELOX_SOUND: the speaker's backend, a folder of src/platform/sound/
 #   (alsa, waveout, silent).
 #
+# The top of each axis's folder (src/platform/front, system, sound) holds
+# what every front end, system or speaker backend shares, written once over
+# the hooks each gives (front/front_end.h, system/system.h, sound/backend.h).
 # Each folder's part.cmake says what its sources need (libraries, compile
 # definitions) by appending to VELOX_PLATFORM_LIBRARIES and
 # VELOX_PLATFORM_DEFINITIONS; its sources are the folder's own .cpp files
@@ -65,6 +68,12 @@ set(VELOX_PLATFORM_DEFINITIONS "")
 # The pieces every implementation shares: the top of src/platform/ alone.
 file(GLOB PLATFORM_COMMON_SOURCES CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/*.cpp)
 
+# What the front ends share, what the systems share and what the speaker
+# backends share: the top of each axis's folder.
+foreach(axis front system sound)
+  file(GLOB axis_sources CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/${axis}/*.cpp)
+  list(APPEND PLATFORM_SOURCES ${axis_sources})
+endforeach()
 foreach(part system/${VELOX_SYSTEM} front/${VELOX_FRONT_END} sound/${VELOX_SOUND})
   file(GLOB part_sources CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/${part}/*.cpp)
   list(APPEND PLATFORM_SOURCES ${part_sources})

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/front/terminal/terminal.h"
+#include "platform/sound/backend.h"
 #include "platform/speaker_service.h"
 #if VELOX_HAVE_ALSA
 #include "audio/capture.h"
@@ -21,12 +21,12 @@
 
 namespace {
 
-// What terminalSpeakerReport writes to standard error after the speaker
+// What speakerReport writes to standard error after the speaker
 // was opened, its opening came to an end and, when `beeped`, a beep was
 // asked for.
 std::string reportAfterOpening(const std::filesystem::path& dir, bool beeped) {
   speakerOpen();
-  terminalSpeakerSettled();
+  speakerSettled();
   if (beeped) {
     speakerSetDivisor(1024);
     speakerSetGate(true);
@@ -37,7 +37,7 @@ std::string reportAfterOpening(const std::filesystem::path& dir, bool beeped) {
   const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(errorFile, STDERR_FILENO);
   close(errorFile);
-  terminalSpeakerReport();
+  speakerReport();
   dup2(savedStderr, STDERR_FILENO);
   close(savedStderr);
   speakerClose();

@@ -30,12 +30,13 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/front/front_end.h"
+#include "platform/front/key_queue.h"
 #include "platform/front/terminal/terminal.h"
-#include "platform/idle.h"
-#include "platform/keyboard_service.h"
 #include "platform/keydecoder.h"
 #include "platform/process.h"
 #include "platform/replyreader.h"
+#include "platform/system/posix.h"
 
 namespace {
 
@@ -54,21 +55,14 @@ struct TerminalKeyboard {
   // The bytes that turn the mode found on, and back to as found; empty for none.
   std::string modeOn, modeOff;
   std::string typedAhead;  // keys typed during the wait, queued at the first read
-  std::string ready;       // key bytes decoded and not yet read
 };
 TerminalKeyboard keyboard;
 
-void queueKeys(const std::string& keys) {
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] == '\0' && i + 1 < keys.size()) {  // 0 and a scan code stay together
-      keyboard.ready.append(keys, i, 2);
-      ++i;
-    } else if (keys[i] == ctrlZ) {
-      terminalSuspend();
-    } else {
-      keyboard.ready.push_back(keys[i]);
-    }
-  }
+// Ctrl-Z stops the game as the terminal's own would, and is no key of it.
+bool stopOnCtrlZ(std::string_view key) {
+  if (key != std::string_view(&ctrlZ, 1)) return false;
+  frontSuspend();
+  return true;
 }
 
 // The bytes read at `now` with the answers taken out, into typed; what was
@@ -119,26 +113,6 @@ void readTerminal(std::int64_t now, std::string& keys) {
   if (endOfInput) processBreak();
 }
 
-// Takes the keys the terminal has sent, and an Esc whose time is up.
-void takeInput() {
-  std::string keys = std::exchange(keyboard.typedAhead, {});
-  std::int64_t now = terminalMonotonicMs();
-  keyDecoderExpire(keyboard.decoder, now, keys);
-  readTerminal(now, keys);
-  queueKeys(keys);
-}
-
-// The next key byte, or -1; the signals and the screen are seen to first.
-int takeKey() {
-  processPollSignals();
-  terminalPresent();
-  if (keyboard.ready.empty()) takeInput();
-  if (keyboard.ready.empty()) return -1;
-  int key = static_cast<unsigned char>(keyboard.ready.front());
-  keyboard.ready.erase(0, 1);
-  return key;
-}
-
 // The mode the answers found; the enhancement protocol wins over
 // modifyOtherKeys, which is given back at the level found.
 void settleKeyboardMode() {
@@ -178,16 +152,17 @@ void askForKeyboardMode() {
 
 }  // namespace
 
-// After a sleep, the key that ended it is returned at once.
-int keyboardRead() {
-  return idleReadKey(takeKey);
+// The keys the terminal has sent, and an Esc whose time is up.
+void frontTakeInput() {
+  std::string keys = std::exchange(keyboard.typedAhead, {});
+  std::int64_t now = terminalMonotonicMs();
+  keyDecoderExpire(keyboard.decoder, now, keys);
+  readTerminal(now, keys);
+  keyQueueAdd(keys, stopOnCtrlZ);
 }
 
-void keyboardFlush() {
-  processPollSignals();
-  takeInput();
+void frontForgetPartialKey() {
   keyDecoderFlush(keyboard.decoder);
-  keyboard.ready.clear();
 }
 
 void terminalKeyboardAsk() {
@@ -202,10 +177,6 @@ void terminalKeyboardModeOn() {
 
 std::string_view terminalKeyboardModeOff() {
   return keyboard.modeOff;
-}
-
-bool terminalKeysReady() {
-  return !keyboard.ready.empty();
 }
 
 std::int64_t terminalKeyDeadlineMs() {

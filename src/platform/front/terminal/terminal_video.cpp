@@ -5,7 +5,8 @@
 // The screen keeps a copy of the cells as the terminal shows them and hands
 // it to the renderer (platform/screen.h) with the cells wanted, so only what
 // changed is sent, in one write. Input never goes through here (see
-// terminal_keyboard.cpp), and the signals are ours (terminal_process.cpp).
+// terminal_keyboard.cpp), and the signals are the POSIX system's
+// (system/posix/posix_process.cpp).
 // Standard error goes to a log file while the game owns the terminal, so
 // nothing stray lands on the screen; a log nothing was written to is removed
 // when the terminal is given back.
@@ -21,12 +22,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_stream.h"
-#include "platform/cp437.h"
+#include "platform/front/front_end.h"
 #include "platform/front/terminal/terminal.h"
 #include "platform/process.h"
 #include "platform/screen.h"
-#include "platform/video.h"
+#include "platform/sound/backend.h"
+#include "platform/system/posix.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void redirectStderr() {
 
 void restoreStderr() {
   if (screen.savedStderr < 0) return;
-  terminalSpeakerSettled();
+  speakerSettled();
   std::fflush(stderr);
   terminalRemoveEmptyLog();
   dup2(screen.savedStderr, STDERR_FILENO);
@@ -167,11 +168,11 @@ std::string giveBackBytes() {
 // found.
 void leaveTerminal() {
   if (screen.suspended) return;
-  terminalBlockSignals();
+  posixBlockSignals();
   terminalDisarmGiveBack();
   terminalWriteAll(giveBackBytes());
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.found);
-  terminalUnblockSignals();
+  posixUnblockSignals();
 }
 
 // A fatal signal gives the terminal back from its handler, where nothing may
@@ -192,10 +193,10 @@ bool learnTerminal(const char* type) {
 // The keyboard mode turned on, and the give-back that turns it off again
 // prepared, with no signal in between.
 void keyboardModeOn() {
-  terminalBlockSignals();
+  posixBlockSignals();
   terminalKeyboardModeOn();
   prepareGiveBack();
-  terminalUnblockSignals();
+  posixUnblockSignals();
 }
 
 // The give-back is armed before the first change to the terminal and kept
@@ -220,49 +221,40 @@ void takeTerminal() {
     processExit(1);
   }
   screen.program = programModes(screen.found);
-  [[maybe_unused]] static const int restoreAtExit = std::atexit(terminalRestore);
-  terminalBlockSignals();
+  [[maybe_unused]] static const int restoreAtExit = std::atexit(frontGiveScreenBack);
+  posixBlockSignals();
   learnSize();
   prepareGiveBack();
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.program);
   screen.set = true;
-  terminalCatchScreenSignals(true);
+  posixCatchScreenSignals(true);
   redrawWhole(renderTake(screen.shown.capabilities), false);
-  terminalUnblockSignals();
+  posixUnblockSignals();
   terminalKeyboardAsk();
   keyboardModeOn();
 }
 
 }  // namespace
 
-std::uint8_t videoGetMode() {
-  return screen.set ? videoTextMode : 3;
+void frontTakeScreen() {
+  takeTerminal();
 }
 
-void videoSetMode(std::uint8_t mode) {
-  videoResetCells();
-  if (mode == videoTextMode) {
-    if (!screen.set) takeTerminal();
-  } else {
-    terminalRestore();
-  }
-}
-
-bool videoScreenIsSet() {
+bool frontScreenIsSet() {
   return screen.set;
 }
 
-void consoleStreamToOutput(std::string_view text) {
-  writeAll(STDOUT_FILENO, cp437TextToUtf8(text));
+void frontWriteOutput(std::string_view utf8) {
+  writeAll(STDOUT_FILENO, utf8);
 }
 
 bool terminalWriteAll(std::string_view bytes) {
   return writeAll(STDOUT_FILENO, bytes);
 }
 
-void terminalPresent() {
+void frontPresent() {
   if (!screen.set) return;
-  if (terminalTakeResize() || screen.unsure) {
+  if (posixTakeResize() || screen.unsure) {
     redrawWhole(screen.unsent, true);
     prepareGiveBack();
   } else {
@@ -270,34 +262,34 @@ void terminalPresent() {
   }
 }
 
-void terminalRestore() {
+void frontGiveScreenBack() {
   if (!screen.set) return;
   screen.set = false;
-  terminalCatchScreenSignals(false);
+  posixCatchScreenSignals(false);
   leaveTerminal();
   screen.suspended = false;
   restoreStderr();
 }
 
-void terminalSuspend() {
-  if (!screen.set || !terminalStopAllowed()) return;
+void frontSuspend() {
+  if (!screen.set || !posixStopAllowed()) return;
   leaveTerminal();
   screen.suspended = true;
-  terminalStopProcess();
+  posixStopProcess();
   // A shell that hangs up sends SIGHUP with SIGCONT: end without taking the
   // terminal again.
   processPollSignals();
-  terminalResume();
+  frontResume();
 }
 
-void terminalResume() {
+void frontResume() {
   if (!screen.set) return;
   bool wasGivenBack = screen.suspended;
   screen.suspended = false;
-  terminalBlockSignals();
+  posixBlockSignals();
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &screen.program);
   redrawWhole(wasGivenBack ? renderTake(screen.shown.capabilities) : std::string(), true);
   if (wasGivenBack) terminalKeyboardModeOn();
   prepareGiveBack();
-  terminalUnblockSignals();
+  posixUnblockSignals();
 }

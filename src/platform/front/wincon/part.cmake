@@ -1,2 +1,3 @@
-# The Windows console front end: kernel32 and user32 alone, which every
-# Windows has.
+# The Windows console front end: the console calls of kernel32, which every
+# Windows has, and winmm for the finer timer of its idle wait.
+list(APPEND VELOX_PLATFORM_LIBRARIES winmm)

@@ -3,28 +3,25 @@
 //
 // A key record is never ambiguous, so Esc comes at once and there is no
 // decoder delay. Every other record is passed over: a window-buffer-size
-// record has woken the wait, and the present that follows the read sees the
-// new size. A console
-// that can no longer be read (it was closed) ends the program like a break,
-// since nothing could ever be typed again.
+// record has woken the wait, and the present of the next read sees the new
+// size. A console that can no longer be read (it was closed) ends the
+// program like a break, since nothing could ever be typed again. The keys go
+// to the queue every front end shares (platform/front/key_queue.h).
 #include <windows.h>
 
 #include <array>
 #include <string>
 
+#include "platform/front/front_end.h"
+#include "platform/front/key_queue.h"
 #include "platform/front/wincon/windows_console.h"
 #include "platform/front/wincon/windows_keymap.h"
-#include "platform/idle.h"
-#include "platform/keyboard_service.h"
 #include "platform/process.h"
 
 namespace {
 
-struct WindowsKeyboard {
-  ConsoleKeyState state;
-  std::string ready;  // key bytes read and not yet handed out
-};
-WindowsKeyboard keyboard;
+// The state of the dead keys and modifiers between records.
+ConsoleKeyState keyState;
 
 ConsoleKeyRecord keyRecordOf(const KEY_EVENT_RECORD& key) {
   ConsoleKeyRecord record;
@@ -37,9 +34,11 @@ ConsoleKeyRecord keyRecordOf(const KEY_EVENT_RECORD& key) {
   return record;
 }
 
+}  // namespace
+
 // Takes every record waiting, without waiting for more: the input handle is
 // signalled while any record is there, so none may be left behind.
-void takeInput() {
+void frontTakeInput() {
   HANDLE input = windowsInput();
   for (;;) {
     DWORD waiting = 0;
@@ -49,40 +48,17 @@ void takeInput() {
     DWORD got = 0;
     const DWORD asked = std::min<DWORD>(waiting, static_cast<DWORD>(records.size()));
     if (!ReadConsoleInputW(input, records.data(), asked, &got)) processBreak();
+    std::string keys;
     for (DWORD i = 0; i < got; ++i) {
       if (records[i].EventType == KEY_EVENT) {
-        consoleKeyToCodes(keyboard.state, keyRecordOf(records[i].Event.KeyEvent), keyboard.ready);
+        consoleKeyToCodes(keyState, keyRecordOf(records[i].Event.KeyEvent), keys);
       }
     }
+    keyQueueAdd(keys);
     if (got < asked) return;
   }
 }
 
-// The next key byte, or -1; a break and the screen are seen to first.
-int takeKey() {
-  processPollSignals();
-  if (keyboard.ready.empty()) takeInput();
-  windowsPresent();
-  if (keyboard.ready.empty()) return -1;
-  int key = static_cast<unsigned char>(keyboard.ready.front());
-  keyboard.ready.erase(0, 1);
-  return key;
-}
-
-}  // namespace
-
-// After a sleep, the key that ended it is returned at once.
-int keyboardRead() {
-  return idleReadKey(takeKey);
-}
-
-void keyboardFlush() {
-  processPollSignals();
-  takeInput();
-  keyboard.state = ConsoleKeyState{};
-  keyboard.ready.clear();
-}
-
-bool windowsKeysReady() {
-  return !keyboard.ready.empty();
+void frontForgetPartialKey() {
+  keyState = ConsoleKeyState{};
 }

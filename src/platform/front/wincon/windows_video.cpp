@@ -8,7 +8,8 @@
 // and the renderer, with the fixed capability record of a console with
 // virtual terminal processing (Windows 10 1809 and later, Windows Terminal),
 // in one write. Input never goes through here (see windows_keyboard.cpp),
-// and the control handler is ours (windows_process.cpp).
+// and the control handler is the Win32 system's
+// (system/win32/windows_process.cpp).
 //
 // Under wine the console takes virtual terminal sequences as text: it keeps
 // them in its cells as characters, wraps its lines by their length and sends
@@ -24,12 +25,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_stream.h"
 #include "platform/cp437.h"
+#include "platform/front/front_end.h"
 #include "platform/front/wincon/windows_console.h"
+#include "platform/give_back.h"
 #include "platform/process.h"
 #include "platform/screen.h"
-#include "platform/video.h"
 
 namespace {
 
@@ -46,6 +47,20 @@ struct WindowsScreen {
   ShownScreen shown;
 };
 WindowsScreen screen;
+// What the crash filter gives back: prepared whenever it changes (the
+// console taken, its size changed).
+GiveBack<ConsoleModes> giveBack;
+
+// Makes the screen buffer active and sets the modes, code pages and cursor
+// (what the give-back does, also from the crash filter).
+void setModes(const ConsoleModes& modes) {
+  SetConsoleActiveScreenBuffer(modes.activeBuffer);
+  SetConsoleMode(screen.input, modes.inputMode);
+  SetConsoleMode(screen.output, modes.outputMode);
+  SetConsoleCP(modes.inputCodePage);
+  SetConsoleOutputCP(modes.outputCodePage);
+  SetConsoleCursorInfo(screen.output, &modes.cursor);
+}
 
 // A console takes each write whole, waiting while its output is held (a
 // selection under way): there is no write refused for now to make again, as
@@ -207,7 +222,7 @@ void redrawWhole(std::string out, bool cursorAllowed) {
 
 // Making the screen buffer found active again gives back the cells drawn
 // with cell calls.
-std::string giveBackBytes() {
+std::string giveBackBytesNow() {
   if (drawsCells()) return {};
   return renderGiveBack(screen.shown.capabilities, screen.shown.size);
 }
@@ -215,7 +230,7 @@ std::string giveBackBytes() {
 // The crash filter gives the console back with what was prepared whenever
 // it changed (the console taken, its size changed).
 void prepareGiveBack() {
-  windowsPrepareGiveBack(giveBackBytes(), screen.found);
+  giveBackPrepare(giveBack, giveBackBytesNow(), screen.found);
 }
 
 [[noreturn]] void refuse(std::string_view message) {
@@ -236,15 +251,15 @@ void takeConsole() {
   screen.shown.capabilities = virtualTerminalConsole();
   const bool onWine = runsOnWine();
   if (onWine && takeCellBuffer()) screen.program.activeBuffer = screen.cellBuffer;
-  [[maybe_unused]] static const int restoreAtExit = std::atexit(windowsRestore);
+  [[maybe_unused]] static const int restoreAtExit = std::atexit(frontGiveScreenBack);
   learnSize();
   prepareGiveBack();
-  windowsSetModes(screen.program);
+  setModes(screen.program);
   DWORD outputMode = 0;
   GetConsoleMode(screen.output, &outputMode);
   if (!drawsCells() && !(outputMode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-    windowsDisarmGiveBack();
-    windowsSetModes(screen.found);
+    giveBackDisarm(giveBack);
+    setModes(screen.found);
     refuse("velox: this console cannot show the game: it needs Windows 10 1809 or later\n");
   }
   screen.set = true;
@@ -258,32 +273,30 @@ void takeConsole() {
 
 }  // namespace
 
-std::uint8_t videoGetMode() {
-  return screen.set ? videoTextMode : 3;
+void frontTakeScreen() {
+  takeConsole();
 }
 
-void videoSetMode(std::uint8_t mode) {
-  videoResetCells();
-  if (mode == videoTextMode) {
-    if (!screen.set) takeConsole();
-  } else {
-    windowsRestore();
-  }
-}
-
-bool videoScreenIsSet() {
+bool frontScreenIsSet() {
   return screen.set;
 }
 
-void consoleStreamToOutput(std::string_view text) {
-  writeText(GetStdHandle(STD_OUTPUT_HANDLE), cp437TextToUtf8(text));
+void frontWriteOutput(std::string_view utf8) {
+  writeText(GetStdHandle(STD_OUTPUT_HANDLE), utf8);
+}
+
+// Nothing but writes and the modes: the crash filter may run anywhere.
+void frontGiveBackNow() {
+  if (!giveBackTake(giveBack)) return;
+  windowsWriteAll(giveBackBytes(giveBack));
+  setModes(giveBack.found);
 }
 
 void windowsWriteAll(std::string_view bytes) {
   writeAll(screen.output, bytes);
 }
 
-void windowsPresent() {
+void frontPresent() {
   if (!screen.set) return;
   if (resized()) {
     redrawWhole({}, true);
@@ -295,12 +308,12 @@ void windowsPresent() {
   }
 }
 
-void windowsRestore() {
+void frontGiveScreenBack() {
   if (!screen.set) return;
   screen.set = false;
-  windowsDisarmGiveBack();
-  windowsWriteAll(giveBackBytes());
-  windowsSetModes(screen.found);
+  giveBackDisarm(giveBack);
+  windowsWriteAll(giveBackBytesNow());
+  setModes(screen.found);
   if (drawsCells()) {
     CloseHandle(screen.cellBuffer);
     screen.cellBuffer = INVALID_HANDLE_VALUE;
@@ -309,17 +322,4 @@ void windowsRestore() {
 
 HANDLE windowsInput() {
   return screen.input;
-}
-
-HANDLE windowsOutput() {
-  return screen.output;
-}
-
-void windowsSetModes(const ConsoleModes& modes) {
-  SetConsoleActiveScreenBuffer(modes.activeBuffer);
-  SetConsoleMode(screen.input, modes.inputMode);
-  SetConsoleMode(screen.output, modes.outputMode);
-  SetConsoleCP(modes.inputCodePage);
-  SetConsoleOutputCP(modes.outputCodePage);
-  SetConsoleCursorInfo(screen.output, &modes.cursor);
 }

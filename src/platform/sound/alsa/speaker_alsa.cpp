@@ -1,33 +1,17 @@
-// The speaker service over ALSA: an audio thread renders the square wave of
-// the divisor and gate the program sets into the default output device.
-//
-// The program's side never waits: each change is stamped with the audio
-// frame at which it must sound and queued for the audio thread
-// (platform/speaker_stamps.h), so every tone lasts exactly as long as the
-// program held it. The period is a few milliseconds, so a tone sounds within
-// about 20 ms of the gate opening.
-//
-// The device is opened on the audio thread, so the program starts without
-// waiting for it; changes made meanwhile are stamped as usual and sound as
-// soon as the device plays. When no device opens, or the device fails while
-// playing, the speaker is silent; the program's timing never depended on it.
-// ALSA's own messages are silenced, so nothing it prints can reach the
-// terminal; when no device opened and the game had a sound to play, one
-// line says so and why once the terminal is given back, at exit
-// (terminalSpeakerReport).
+// The speaker backend over ALSA: the audio thread (platform/sound/backend.h)
+// renders the square wave of the divisor and gate the program sets into the
+// default output device. The period is a few milliseconds, so a tone sounds
+// within about 20 ms of the gate opening. ALSA's own messages are silenced,
+// so nothing it prints can reach the terminal.
 #include <alsa/asoundlib.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include "platform/front/terminal/terminal.h"
-#include "platform/speaker_service.h"
+#include "platform/sound/backend.h"
 #include "platform/speaker_stamps.h"
 #include "platform/squarewave.h"
 
@@ -42,15 +26,7 @@ struct AlsaSpeaker {
   snd_pcm_t* pcm = nullptr;  // the audio thread's while it runs
   unsigned channels = 0;
   pthread_t thread{};  // a plain handle: nothing to tear down at process exit
-  bool threadStarted = false;
-  std::atomic<bool> opened{false};  // the opening has come to an end, either way
-  std::atomic<bool> stopRequested{false};
-
-  // Why no device plays, for the line said once the terminal is given back:
-  // what failed and ALSA's (or the system's) reason. Empty while none
-  // failed; written before `opened` is set.
-  const char* failedStep = nullptr;
-  int failedError = 0;
+  void (*body)() = nullptr;
 };
 AlsaSpeaker alsaSpeaker;
 
@@ -62,7 +38,7 @@ void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 bool writePeriod(const std::vector<std::int16_t>& interleaved, snd_pcm_uframes_t periodFrames) {
   const auto frames = static_cast<snd_pcm_sframes_t>(periodFrames);
   snd_pcm_sframes_t done = 0;
-  while (done < frames && !alsaSpeaker.stopRequested.load(std::memory_order_relaxed)) {
+  while (done < frames && !speakerStopRequested()) {
     const snd_pcm_sframes_t written =
         snd_pcm_writei(alsaSpeaker.pcm, interleaved.data() + done * alsaSpeaker.channels,
                        static_cast<snd_pcm_uframes_t>(frames - done));
@@ -77,10 +53,12 @@ bool writePeriod(const std::vector<std::int16_t>& interleaved, snd_pcm_uframes_t
   return true;
 }
 
+}  // namespace
+
 // Plays until asked to stop. The frames count from the moment the speaker
 // was opened, so the changes stamped while the device was opening fall in
 // place (the ones already due sound at once).
-void play() {
+void soundPlay() {
   const unsigned rate = stampsSampleRate();
   const auto periodFrames = static_cast<snd_pcm_uframes_t>(stampsPeriodFrames());
   SquareWave wave;
@@ -88,7 +66,7 @@ void play() {
   std::vector<std::int16_t> mono(periodFrames);
   std::vector<std::int16_t> interleaved(periodFrames * alsaSpeaker.channels);
   std::int64_t framesWritten = stampsFrameNow();
-  while (!alsaSpeaker.stopRequested.load(std::memory_order_relaxed)) {
+  while (!speakerStopRequested()) {
     stampsRender(wave, mono, framesWritten);
     for (std::size_t i = 0; i < interleaved.size(); ++i) {
       interleaved[i] = mono[i / alsaSpeaker.channels];
@@ -100,6 +78,8 @@ void play() {
 }
 
 // --- Opening the device ---
+
+namespace {
 
 bool configureDevice(snd_pcm_t* pcm) {
   snd_pcm_hw_params_t* hw;
@@ -136,20 +116,17 @@ bool configureDevice(snd_pcm_t* pcm) {
   return true;
 }
 
-void noteFailure(const char* step, int error) {
-  alsaSpeaker.failedStep = step;
-  alsaSpeaker.failedError = error;
-}
+}  // namespace
 
-bool openDevice() {
+bool soundOpenDevice() {
   snd_pcm_t* pcm = nullptr;
   const int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (error < 0) {
-    noteFailure("no audio device opened", error);
+    speakerNoteFailure("no audio device opened", error);
     return false;
   }
   if (!configureDevice(pcm)) {
-    noteFailure("the audio device could not be set up", 0);
+    speakerNoteFailure("the audio device could not be set up", 0);
     snd_pcm_close(pcm);
     return false;
   }
@@ -157,86 +134,48 @@ bool openDevice() {
   return true;
 }
 
-void* audioThread(void*) {
-  const bool opened = openDevice();
-  alsaSpeaker.opened.store(true, std::memory_order_release);
-  if (opened) play();
-  stampsStop();
-  return nullptr;
+void soundCloseDevice() {
+  snd_pcm_close(alsaSpeaker.pcm);
+  alsaSpeaker.pcm = nullptr;
 }
 
-// The audio thread takes no signals: they reach the program's own thread,
-// whose waits they are meant to interrupt.
-// The error number when the thread could not be started.
-int startAudioThread() {
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
-  const int error = pthread_create(&alsaSpeaker.thread, nullptr, audioThread, nullptr);
-  alsaSpeaker.threadStarted = error == 0;
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return error;
+SoundRequest soundRequest() {
+  return {requestedRate, requestedPeriod};
+}
+
+void soundPrepare() {
+  snd_lib_error_set_handler(ignoreAlsaMessage);
+}
+
+namespace {
+
+void* audioThread(void*) {
+  alsaSpeaker.body();
+  return nullptr;
 }
 
 }  // namespace
 
-void speakerOpen() {
-  if (alsaSpeaker.threadStarted) return;
-  snd_lib_error_set_handler(ignoreAlsaMessage);
-  noteFailure(nullptr, 0);
-  // At exit every way out has given the terminal back and said its last
-  // word; until then standard error is the log, so nothing lands on the
-  // screen whichever comes first.
-  static bool reportAtExit = false;
-  if (!reportAtExit) reportAtExit = std::atexit(terminalSpeakerReport) == 0;
-  alsaSpeaker.stopRequested.store(false);
-  alsaSpeaker.opened.store(false);
-  stampsStart(requestedRate, requestedPeriod);
-  const int error = startAudioThread();
-  if (!alsaSpeaker.threadStarted) {
-    noteFailure("no audio thread started", -error);
-    stampsStop();
-    alsaSpeaker.opened.store(true);
-  }
+// The audio thread takes no signals: they reach the program's own thread,
+// whose waits they are meant to interrupt.
+const char* soundStartThread(void (*body)(), long& error) {
+  alsaSpeaker.body = body;
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  const int failed = pthread_create(&alsaSpeaker.thread, nullptr, audioThread, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  error = -failed;  // snd_strerror also knows the system's error numbers
+  return failed == 0 ? nullptr : "no audio thread started";
 }
 
-void speakerSetDivisor(std::uint16_t divisor) {
-  stampsSetDivisor(divisor);
-}
-
-void speakerSetGate(bool on) {
-  stampsSetGate(on);
-}
-
-void speakerClose() {
-  if (!alsaSpeaker.threadStarted) return;
-  alsaSpeaker.stopRequested.store(true);
+// The thread sees the stop within a period, or within waitTimeoutMs of a
+// device that takes nothing.
+void soundJoinThread() {
   pthread_join(alsaSpeaker.thread, nullptr);
-  alsaSpeaker.threadStarted = false;
-  stampsStop();
-  if (alsaSpeaker.pcm != nullptr) snd_pcm_close(alsaSpeaker.pcm);
-  alsaSpeaker.pcm = nullptr;
 }
 
-void terminalSpeakerSettled() {
-  constexpr int mostWaits = 500;  // half a second, in steps of a millisecond
-  for (int i = 0; i < mostWaits && alsaSpeaker.threadStarted &&
-                  !alsaSpeaker.opened.load(std::memory_order_acquire);
-       ++i) {
-    timespec step{0, 1'000'000};
-    nanosleep(&step, nullptr);
-  }
-}
-
-void terminalSpeakerReport() {
-  if (!alsaSpeaker.opened.load(std::memory_order_acquire) || alsaSpeaker.failedStep == nullptr ||
-      !stampsSoundAsked()) {
-    return;
-  }
-  // snd_strerror also knows the system's error numbers.
-  stampsSayPlayedSilently(alsaSpeaker.failedStep, alsaSpeaker.failedError != 0
-                                                      ? snd_strerror(alsaSpeaker.failedError)
-                                                      : "");
-  alsaSpeaker.failedStep = nullptr;  // said once
+std::string soundErrorText(long error) {
+  return snd_strerror(static_cast<int>(error));
 }

@@ -1,37 +1,27 @@
-// The speaker service where the build has no audio backend (no ALSA): every
-// call returns at once and nothing sounds, as when ALSA finds no device; the
-// program's timing never depended on the sound. When the game had a sound to
-// play, one line at exit says why there was none.
-#include <cstdlib>
+// The speaker backend where the build has none (no ALSA): no audio thread
+// starts and nothing sounds, as when a device does not open; the program's
+// timing never depended on the sound. When the game had a sound to play,
+// one line at exit says why there was none.
+#include "platform/sound/backend.h"
 
-#include "platform/front/terminal/terminal.h"
-#include "platform/speaker_service.h"
-#include "platform/speaker_stamps.h"
-
-namespace {
-bool reportDue = false;   // sound was on and nothing has said so yet
-bool soundAsked = false;  // the gate was opened: there was a sound to play
-}  // namespace
-
-void speakerOpen() {
-  static bool reportAtExit = false;
-  if (!reportAtExit) reportAtExit = std::atexit(terminalSpeakerReport) == 0;
-  reportDue = true;
-  soundAsked = false;
+SoundRequest soundRequest() {
+  return {48000, 480};
 }
 
-void speakerSetDivisor(std::uint16_t) {}
+void soundPrepare() {}
 
-void speakerSetGate(bool on) {
-  soundAsked = soundAsked || on;
+const char* soundStartThread(void (*)(), long& error) {
+  error = 0;
+  return "this build has no audio backend";
 }
 
-void speakerClose() {}
+void soundJoinThread() {}
+bool soundOpenDevice() {
+  return false;
+}
+void soundPlay() {}
+void soundCloseDevice() {}
 
-void terminalSpeakerSettled() {}
-
-void terminalSpeakerReport() {
-  if (!reportDue || !soundAsked) return;
-  reportDue = false;  // said once
-  stampsSayPlayedSilently("this build has no audio backend");
+std::string soundErrorText(long) {
+  return {};
 }

@@ -1,33 +1,18 @@
-// The speaker service over winmm's waveOut: an audio thread renders the
-// square wave of the divisor and gate the program sets into the default
-// output (the wave mapper), as the ALSA speaker does on Linux.
-//
-// The program's side never waits: each change is stamped with the audio
-// frame at which it must sound and queued for the audio thread
-// (platform/speaker_stamps.h). The thread keeps three buffers of 10 ms
-// queued at the device and refills each as the device hands it back (an
-// event the device sets), so a tone sounds within about 50 ms of the gate
-// opening, plus what the system's mixer holds.
-//
-// The device is opened on the audio thread, so the program starts without
-// waiting for it. When no device opens, or the device fails while playing,
-// the speaker is silent; the program's timing never depended on it. When no
-// device opened and the game had a sound to play, one line says so and why
-// at exit, once the console is given back (windowsSpeakerReport), in the
-// words the Linux game uses.
-#include "platform/sound/waveout/windows_speaker.h"
-
+// The speaker backend over winmm's waveOut: the audio thread
+// (platform/sound/backend.h) renders the square wave of the divisor and gate
+// the program sets into the default output (the wave mapper). It keeps three
+// buffers of 10 ms queued at the device and refills each as the device hands
+// it back (an event the device sets), so a tone sounds within about 50 ms of
+// the gate opening, plus what the system's mixer holds.
 #include <windows.h>
 // mmsystem.h needs the types of windows.h.
 #include <mmsystem.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include "platform/speaker_service.h"
+#include "platform/sound/backend.h"
 #include "platform/speaker_stamps.h"
 #include "platform/squarewave.h"
 
@@ -47,20 +32,9 @@ struct WaveSpeaker {
   HANDLE bufferDone = nullptr;  // set by the device whenever it hands a buffer back
   std::array<WAVEHDR, queuedPeriods> headers{};
   std::array<std::vector<std::int16_t>, queuedPeriods> buffers;
-  std::atomic<bool> opened{false};  // the opening has come to an end, either way
-  std::atomic<bool> stopRequested{false};
-
-  // Why no device plays, for the line said at exit: what failed and the
-  // system's reason. Empty while none failed; written before `opened` is set.
-  const char* failedStep = nullptr;
-  MMRESULT failedError = MMSYSERR_NOERROR;
+  void (*body)() = nullptr;
 };
 WaveSpeaker waveSpeaker;
-
-void noteFailure(const char* step, MMRESULT error) {
-  waveSpeaker.failedStep = step;
-  waveSpeaker.failedError = error;
-}
 
 // --- The audio thread ---
 
@@ -78,14 +52,16 @@ bool queuePeriod(WAVEHDR& header, SquareWave& wave, std::int64_t& framesWritten)
 // Plays until asked to stop or until the device fails. The frames count
 // from the moment the speaker was opened, so the changes stamped while the
 // device was opening fall in place.
-void play() {
+}  // namespace
+
+void soundPlay() {
   SquareWave wave;
   resetSquareWave(wave, static_cast<int>(sampleRate));
   std::int64_t framesWritten = stampsFrameNow();
   for (WAVEHDR& header : waveSpeaker.headers) {
     header.dwFlags |= WHDR_DONE;  // free to fill
   }
-  while (!waveSpeaker.stopRequested.load(std::memory_order_relaxed)) {
+  while (!speakerStopRequested()) {
     for (WAVEHDR& header : waveSpeaker.headers) {
       if ((header.dwFlags & WHDR_DONE) == 0) continue;
       if (!queuePeriod(header, wave, framesWritten)) return;
@@ -93,6 +69,8 @@ void play() {
     WaitForSingleObject(waveSpeaker.bufferDone, waitTimeoutMs);
   }
 }
+
+namespace {
 
 bool prepareBuffers() {
   for (std::size_t i = 0; i < queuedPeriods; ++i) {
@@ -116,7 +94,9 @@ void unprepareBuffers() {
   }
 }
 
-bool openDevice() {
+}  // namespace
+
+bool soundOpenDevice() {
   WAVEFORMATEX format{};
   format.wFormatTag = WAVE_FORMAT_PCM;
   format.nChannels = 1;
@@ -129,11 +109,11 @@ bool openDevice() {
                   reinterpret_cast<DWORD_PTR>(waveSpeaker.bufferDone), 0, CALLBACK_EVENT);
   if (result != MMSYSERR_NOERROR) {
     waveSpeaker.device = nullptr;
-    noteFailure("no audio device opened", result);
+    speakerNoteFailure("no audio device opened", result);
     return false;
   }
   if (!prepareBuffers()) {
-    noteFailure("the audio device could not be set up", MMSYSERR_NOERROR);
+    speakerNoteFailure("the audio device could not be set up", MMSYSERR_NOERROR);
     unprepareBuffers();
     waveOutClose(waveSpeaker.device);
     waveSpeaker.device = nullptr;
@@ -142,75 +122,53 @@ bool openDevice() {
   return true;
 }
 
-void closeDevice() {
+void soundCloseDevice() {
   waveOutReset(waveSpeaker.device);  // every queued buffer handed back
   unprepareBuffers();
   waveOutClose(waveSpeaker.device);
   waveSpeaker.device = nullptr;
 }
 
+SoundRequest soundRequest() {
+  return {sampleRate, periodFrames};
+}
+
+void soundPrepare() {
+  if (waveSpeaker.bufferDone == nullptr) {
+    waveSpeaker.bufferDone = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  }
+}
+
+namespace {
+
 DWORD WINAPI audioThread(void*) {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-  const bool opened = openDevice();
-  waveSpeaker.opened.store(true, std::memory_order_release);
-  if (opened) {
-    play();
-    closeDevice();
-  }
-  stampsStop();
+  waveSpeaker.body();
   return 0;
 }
 
 }  // namespace
 
-void speakerOpen() {
-  if (waveSpeaker.thread != nullptr) return;
-  noteFailure(nullptr, MMSYSERR_NOERROR);
-  // At exit every way out has given the console back and said its last word.
-  static bool reportAtExit = false;
-  if (!reportAtExit) reportAtExit = std::atexit(windowsSpeakerReport) == 0;
-  if (waveSpeaker.bufferDone == nullptr) {
-    waveSpeaker.bufferDone = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  }
-  waveSpeaker.stopRequested.store(false);
-  waveSpeaker.opened.store(false);
-  stampsStart(sampleRate, periodFrames);
+const char* soundStartThread(void (*body)(), long& error) {
+  waveSpeaker.body = body;
   waveSpeaker.thread = CreateThread(nullptr, 0, audioThread, nullptr, 0, nullptr);
-  if (waveSpeaker.thread == nullptr) {
-    noteFailure("no audio thread started", MMSYSERR_NOMEM);
-    stampsStop();
-    waveSpeaker.opened.store(true);
-  }
+  error = MMSYSERR_NOMEM;
+  return waveSpeaker.thread == nullptr ? "no audio thread started" : nullptr;
 }
 
-void speakerSetDivisor(std::uint16_t divisor) {
-  stampsSetDivisor(divisor);
-}
-
-void speakerSetGate(bool on) {
-  stampsSetGate(on);
-}
-
-void speakerClose() {
-  if (waveSpeaker.thread == nullptr) return;
-  waveSpeaker.stopRequested.store(true);
+// The device's event wakes the thread's wait, so it sees the stop at once.
+void soundJoinThread() {
   SetEvent(waveSpeaker.bufferDone);
   WaitForSingleObject(waveSpeaker.thread, INFINITE);
   CloseHandle(waveSpeaker.thread);
   waveSpeaker.thread = nullptr;
-  stampsStop();
 }
 
-void windowsSpeakerReport() {
-  if (!waveSpeaker.opened.load(std::memory_order_acquire) || waveSpeaker.failedStep == nullptr ||
-      !stampsSoundAsked()) {
-    return;
-  }
+std::string soundErrorText(long error) {
   char reason[MAXERRORLENGTH] = {};
-  if (waveSpeaker.failedError != MMSYSERR_NOERROR &&
-      waveOutGetErrorTextA(waveSpeaker.failedError, reason, sizeof reason) != MMSYSERR_NOERROR) {
+  if (waveOutGetErrorTextA(static_cast<MMRESULT>(error), reason, sizeof reason) !=
+      MMSYSERR_NOERROR) {
     reason[0] = 0;
   }
-  stampsSayPlayedSilently(waveSpeaker.failedStep, reason);
-  waveSpeaker.failedStep = nullptr;  // said once
+  return reason;
 }

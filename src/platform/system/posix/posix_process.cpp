@@ -1,44 +1,37 @@
-// Process service for the terminal: exit codes, and the signals a terminal
-// program must survive.
+// Process service on POSIX: the signals a program must survive.
 //
-// Handlers only set a flag and write a byte to a pipe, which wakes the idle
-// wait (idleWait) at once; the next keyboard or clock read acts on the flag, outside the
-// handler. SIGINT, SIGTERM and SIGHUP end the program with 255 after the
-// terminal is restored. A signal that was ignored when the program started
-// (nohup, a background job) stays ignored.
+// Handlers only set a flag and write a byte to a pipe, which wakes the front
+// end's wait at once; the next keyboard or clock read acts on the flag,
+// outside the handler. SIGINT, SIGTERM and SIGHUP end the program with 255
+// after the screen is given back. A signal that was ignored when the program
+// started (nohup, a background job) stays ignored.
 //
 // Every other signal that ends a process, and an uncaught exception, cannot
 // wait for a read: the program may be stuck or broken. Its handler
-// (endAsTheSignalWould, giveBackNow) gives the terminal back at once with
-// what terminalPrepareGiveBack was given before the first change to the
-// terminal (the give-back bytes and the modes as found, written with
-// async-signal-safe calls only), then ends the process as that signal would
-// have.
+// (endAsTheSignalWould) has the front end give the screen back at once
+// (frontGiveBackNow, async-signal-safe calls only), then ends the process as
+// that signal would have.
 //
-// A hold (terminalBlockSignals, and processHoldSignals for a locked file
-// step) blocks every signal but the faults while it lasts; the audio thread
-// blocks them all, so a signal sent to the process waits for the release.
+// A hold (posixBlockSignals, and processHoldSignals for a locked file step)
+// blocks every signal but the faults while it lasts; the audio thread blocks
+// them all, so a signal sent to the process waits for the release.
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 
-#include "platform/console_stream.h"
-#include "platform/front/terminal/terminal.h"
+#include "platform/front/front_end.h"
 #include "platform/process.h"
-#include "platform/speaker_service.h"
+#include "platform/system/posix.h"
+#include "platform/system/system.h"
 
 namespace {
 
-struct TerminalSignals {
+struct PosixSignals {
   volatile std::sig_atomic_t breakRequested = 0;  // SIGINT, SIGTERM, SIGHUP
   volatile std::sig_atomic_t stopRequested = 0;   // SIGTSTP
   volatile std::sig_atomic_t continued = 0;       // SIGCONT
@@ -46,10 +39,10 @@ struct TerminalSignals {
   int wakePipe[2] = {-1, -1};
   bool stopIgnored = false;  // SIGTSTP was ignored at start: Ctrl-Z does nothing
 };
-TerminalSignals signals;
+PosixSignals signals;
 
 // The signals whose default is to end the process, caught to give the
-// terminal back first. SIGKILL and SIGSTOP cannot be caught.
+// screen back first. SIGKILL and SIGSTOP cannot be caught.
 constexpr int fatalSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
                                 SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGXCPU,
                                 SIGXFSZ, SIGSYS,  SIGPROF, SIGVTALRM,
@@ -58,16 +51,7 @@ constexpr int fatalSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  S
 #endif
 };
 
-struct GiveBack {
-  char bytes[512];
-  std::size_t length = 0;
-  termios found{};
-  volatile std::sig_atomic_t armed = 0;  // the game owns the terminal
-  char logPath[4096] = {};               // standard error's log, "" for none
-};
-GiveBack giveBack;
-
-// The signals held back (terminalBlockSignals), and the mask found.
+// The signals held back (posixBlockSignals), and the mask found.
 struct SignalHold {
   int depth = 0;
   sigset_t found{};
@@ -79,15 +63,6 @@ SignalHold hold;
 constexpr int faultSignals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 // A stack overflow leaves no stack for the handler: it runs on this one.
 alignas(16) char handlerStack[64 * 1024];
-
-// terminalWriteAll calls write alone, which a handler may.
-void giveBackNow() {
-  if (!giveBack.armed) return;
-  giveBack.armed = 0;
-  terminalWriteAll(std::string_view(giveBack.bytes, giveBack.length));
-  tcsetattr(STDOUT_FILENO, TCSANOW, &giveBack.found);
-  terminalRemoveEmptyLog();
-}
 
 void setHandler(int number, void (*handler)(int), int flags) {
   struct sigaction action {};
@@ -102,14 +77,14 @@ void setHandler(int number, void (*handler)(int), int flags) {
 // fault, by coming again).
 void endAsTheSignalWould(int number) {
   int savedErrno = errno;
-  giveBackNow();
+  frontGiveBackNow();
   setHandler(number, SIG_DFL, 0);
   raise(number);
   errno = savedErrno;
 }
 
 void endOnUncaughtException() {
-  giveBackNow();
+  frontGiveBackNow();
   std::abort();
 }
 
@@ -187,37 +162,7 @@ void processStart() {
   std::set_terminate(endOnUncaughtException);
 }
 
-void terminalNoteLog(const char* path) {
-  const std::size_t length = std::strlen(path);
-  if (length >= sizeof giveBack.logPath) return;  // kept: too long to remove safely
-  std::memcpy(giveBack.logPath, path, length + 1);
-}
-
-void terminalRemoveEmptyLog() {
-  if (giveBack.logPath[0] == 0) return;
-  struct stat log {
-  }, named{};
-  if (fstat(STDERR_FILENO, &log) == 0 && S_ISREG(log.st_mode) && log.st_size == 0 &&
-      lstat(giveBack.logPath, &named) == 0 && named.st_dev == log.st_dev &&
-      named.st_ino == log.st_ino) {
-    unlink(giveBack.logPath);
-  }
-  giveBack.logPath[0] = 0;
-}
-
-void terminalPrepareGiveBack(std::string_view bytes, const termios& found) {
-  giveBack.armed = 0;
-  giveBack.length = std::min(bytes.size(), sizeof giveBack.bytes);
-  std::memcpy(giveBack.bytes, bytes.data(), giveBack.length);
-  giveBack.found = found;
-  giveBack.armed = 1;
-}
-
-void terminalDisarmGiveBack() {
-  giveBack.armed = 0;
-}
-
-void terminalBlockSignals() {
+void posixBlockSignals() {
   if (hold.depth++ > 0) return;
   sigset_t held;
   sigfillset(&held);
@@ -225,33 +170,18 @@ void terminalBlockSignals() {
   pthread_sigmask(SIG_BLOCK, &held, &hold.found);
 }
 
-void terminalUnblockSignals() {
+void posixUnblockSignals() {
   if (hold.depth == 0 || --hold.depth > 0) return;
   pthread_sigmask(SIG_SETMASK, &hold.found, nullptr);
 }
 
 void processHoldSignals() {
-  terminalBlockSignals();
+  posixBlockSignals();
 }
 
 void processReleaseSignals() {
-  terminalUnblockSignals();
+  posixUnblockSignals();
   processPollSignals();
-}
-
-void processExit(int code) {
-  processExitWithMessage(code, {});
-}
-
-void processExitWithMessage(int code, std::string_view message) {
-  terminalRestore();
-  speakerClose();
-  consoleStreamToOutput(message);
-  std::exit(code);
-}
-
-void processBreak() {
-  processExit(processBreakCode);
 }
 
 void processPollSignals() {
@@ -259,47 +189,47 @@ void processPollSignals() {
   if (signals.breakRequested) processBreak();
   if (signals.continued) {
     signals.continued = 0;
-    terminalResume();
+    frontResume();
   }
   if (signals.stopRequested) {
     signals.stopRequested = 0;
-    terminalSuspend();
+    frontSuspend();
   }
 }
 
-bool terminalSignalPending() {
+bool systemSignalPending() {
   return signals.breakRequested || signals.stopRequested || signals.continued || signals.resized;
 }
 
-bool terminalTakeResize() {
+bool posixTakeResize() {
   if (!signals.resized) return false;
   signals.resized = 0;
   return true;
 }
 
-int terminalWakeFd() {
+int posixWakeFd() {
   return signals.wakePipe[0];
 }
 
-void terminalDrainWake() {
+void posixDrainWake() {
   if (signals.wakePipe[0] < 0) return;
   char bytes[64];
   while (read(signals.wakePipe[0], bytes, sizeof bytes) > 0) {
   }
 }
 
-void terminalCatchScreenSignals(bool catching) {
+void posixCatchScreenSignals(bool catching) {
   for (int number : {SIGWINCH, SIGCONT, SIGTSTP}) {
     if (number == SIGTSTP && signals.stopIgnored) continue;
     setHandler(number, catching ? noteSignal : SIG_DFL, catching ? SA_RESTART : 0);
   }
 }
 
-bool terminalStopAllowed() {
+bool posixStopAllowed() {
   return !signals.stopIgnored;
 }
 
-void terminalStopProcess() {
+void posixStopProcess() {
   // The whole process group stops, as it would for the terminal's own Ctrl-Z,
   // so a shell that started the game through make or a script sees the stop.
   setHandler(SIGTSTP, SIG_DFL, 0);

@@ -16,19 +16,16 @@
 // A crash (an access violation, a stack overflow...) and an uncaught
 // exception cannot wait for a read: the program may be stuck or broken. The
 // unhandled-exception filter and the terminate handler give the console back
-// at once with what was prepared when it was taken (the give-back bytes and
-// the modes as found), then let the process end as it would have.
+// at once (frontGiveBackNow), then let the process end as it would have.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 
-#include "platform/console_stream.h"
-#include "platform/front/wincon/windows_console.h"
+#include "platform/front/front_end.h"
 #include "platform/process.h"
-#include "platform/speaker_service.h"
+#include "platform/system/system.h"
+#include "platform/system/win32.h"
 
 namespace {
 
@@ -39,30 +36,16 @@ struct WindowsSignals {
 };
 WindowsSignals signals;
 
-struct GiveBack {
-  char bytes[512];
-  std::size_t length = 0;
-  ConsoleModes found;
-  volatile LONG armed = 0;  // the game owns the console
-};
-GiveBack giveBack;
-
 // What a stack overflow leaves for the filter to run on.
 constexpr ULONG crashStackBytes = 64 * 1024;
 
-void giveBackNow() {
-  if (InterlockedExchange(&giveBack.armed, 0) == 0) return;
-  windowsWriteAll(std::string_view(giveBack.bytes, giveBack.length));
-  windowsSetModes(giveBack.found);
-}
-
 LONG WINAPI giveBackOnCrash(EXCEPTION_POINTERS*) {
-  giveBackNow();
+  frontGiveBackNow();
   return EXCEPTION_CONTINUE_SEARCH;  // the process ends as it would have
 }
 
 void endOnUncaughtException() {
-  giveBackNow();
+  frontGiveBackNow();
   std::abort();
 }
 
@@ -93,33 +76,6 @@ void processStart() {
   std::set_terminate(endOnUncaughtException);
 }
 
-void windowsPrepareGiveBack(std::string_view bytes, const ConsoleModes& found) {
-  InterlockedExchange(&giveBack.armed, 0);
-  giveBack.length = std::min(bytes.size(), sizeof giveBack.bytes);
-  std::memcpy(giveBack.bytes, bytes.data(), giveBack.length);
-  giveBack.found = found;
-  InterlockedExchange(&giveBack.armed, 1);
-}
-
-void windowsDisarmGiveBack() {
-  InterlockedExchange(&giveBack.armed, 0);
-}
-
-void processExit(int code) {
-  processExitWithMessage(code, {});
-}
-
-void processExitWithMessage(int code, std::string_view message) {
-  windowsRestore();
-  speakerClose();
-  consoleStreamToOutput(message);
-  std::exit(code);
-}
-
-void processBreak() {
-  processExit(processBreakCode);
-}
-
 void processPollSignals() {
   if (signals.breakRequested && signals.holds == 0) processBreak();
 }
@@ -133,10 +89,10 @@ void processReleaseSignals() {
   processPollSignals();
 }
 
-bool windowsSignalPending() {
+bool systemSignalPending() {
   return signals.breakRequested != 0 && signals.holds == 0;
 }
 
-HANDLE windowsWakeEvent() {
+HANDLE win32WakeEvent() {
   return signals.wake;
 }
