@@ -26,6 +26,15 @@ void stepBegins(int handle) {
 }
 }  // namespace
 
+int fileFailedOn(int handle, int otherwise) {
+  return fileFailed(fileNameOf(handle), otherwise);
+}
+
+int fileNotRegular(const char* name) {
+  fileNoteFailure(name, "Not a regular file");
+  return fileErrorAccessDenied;
+}
+
 void fileStepEnds(int handle) {
   if (std::erase(stepHandles, handle) > 0) processReleaseSignals();
 }

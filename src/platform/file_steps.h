@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // A step's lock is let go on the handle (fileUnlock, fileClose): the signals
 // its fileLock held back are acted on again. In file_steps.cpp.
@@ -12,3 +13,12 @@ void fileStepEnds(int handle);
 // The name the handle was opened with, for the report of a failure on it
 // ("file" for a handle that is not open). In each files service.
 std::string fileNameOf(int handle);
+
+// Records the system's last error on the named file for the report of the
+// failure, and gives its DOS error number: `otherwise` for an error with
+// none of its own. In each files service.
+int fileFailed(std::string_view name, int otherwise);
+// The same on an open handle, and the refusal of a name that is no plain
+// file (a folder, a device). In file_steps.cpp.
+int fileFailedOn(int handle, int otherwise);
+int fileNotRegular(const char* name);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cell_look.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
 
@@ -27,8 +28,8 @@ enum Attribute : unsigned {
 
 // A cell as the terminal shows it: the byte whose glyph is drawn and the
 // attributes, in one number, so cells that look the same compare equal.
-using CellLook = std::uint16_t;
-constexpr CellLook blankLook = ' ';
+using TerminalLook = std::uint16_t;
+constexpr TerminalLook blankLook = ' ';
 
 // The terminal's cursor and modes while a frame is drawn.
 struct Pen {
@@ -50,33 +51,29 @@ struct Glyph {
 // others turn it off), so blinking cells are bold too, or in standout where
 // the terminal has no bold. What the terminal cannot turn off again is never
 // turned on.
-unsigned chooseAttributes(const TerminalCapabilities& terminal, std::uint8_t attribute) {
+unsigned chooseAttributes(const TerminalCapabilities& terminal, const CellLook& look) {
   if (terminal.normal.empty()) return 0;
   unsigned chosen = 0;
-  if ((attribute & 0x70) == 0x70) {
+  if (look.reverse) {
     chosen |= attributeReverse;
-  } else if (attribute & 0x08) {
+  } else if (look.bright) {
     chosen |= attributeBold;
   }
-  if (attribute & 0x80) {
+  if (look.blink) {
     chosen |= attributeBlink | (terminal.bold.empty() ? attributeStandout : attributeBold);
   }
   return chosen;
 }
 
-// Dark on dark shows nothing, as a plain blank does; 00h is drawn blank.
-CellLook lookOf(const TerminalCapabilities& terminal, const std::uint8_t* cell) {
-  std::uint8_t character = cell[0];
-  std::uint8_t attribute = cell[1];
-  bool invisible = (attribute & 0x07) == 0 && (attribute & 0x70) != 0x70;
-  if (invisible || character == 0) character = ' ';
-  unsigned attributes = invisible ? 0 : chooseAttributes(terminal, attribute);
-  return static_cast<CellLook>(character | attributes << 8);
+// The cell's look (platform/cell_look.h) in the terminal's attributes.
+TerminalLook lookOf(const TerminalCapabilities& terminal, const std::uint8_t* cell) {
+  const CellLook look = cellLook(cell[0], cell[1]);
+  return static_cast<TerminalLook>(look.character | chooseAttributes(terminal, look) << 8);
 }
 
 // The code page 437 glyph as UTF-8; without UTF-8, the terminal's line
 // drawing or an ASCII stand-in, one column wide either way.
-Glyph glyphOf(const TerminalCapabilities& terminal, CellLook look) {
+Glyph glyphOf(const TerminalCapabilities& terminal, TerminalLook look) {
   auto byte = static_cast<std::uint8_t>(look & 0xFF);
   Glyph glyph;
   if (terminal.utf8) {
@@ -128,7 +125,7 @@ void moveTo(std::string& out, Pen& pen, const TerminalCapabilities& terminal, in
 
 // After a character in the last column the terminal either waits to wrap or
 // has wrapped already: the next motion goes by address.
-void drawCell(std::string& out, Pen& pen, const TerminalCapabilities& terminal, CellLook look,
+void drawCell(std::string& out, Pen& pen, const TerminalCapabilities& terminal, TerminalLook look,
               TerminalSize size) {
   Glyph glyph = glyphOf(terminal, look);
   setAttributes(out, pen, terminal, look >> 8);
@@ -138,7 +135,7 @@ void drawCell(std::string& out, Pen& pen, const TerminalCapabilities& terminal, 
 }
 
 // The looks of all cells, row after row.
-using Looks = std::array<CellLook, videoRows * videoColumns>;
+using Looks = std::array<TerminalLook, videoRows * videoColumns>;
 
 void lookAll(Looks& looks, const TerminalCapabilities& terminal, const std::uint8_t* cells) {
   for (std::size_t at = 0; at < looks.size(); ++at) looks[at] = lookOf(terminal, cells + at * 2);
@@ -146,8 +143,8 @@ void lookAll(Looks& looks, const TerminalCapabilities& terminal, const std::uint
 
 // Blanking the rest of a row with one control string pays where all of it is
 // to be blank and more of it is not yet than the string is long.
-bool clearingRowPays(const TerminalCapabilities& terminal, const CellLook* shownRow,
-                     const CellLook* wantedRow, int column, int columns) {
+bool clearingRowPays(const TerminalCapabilities& terminal, const TerminalLook* shownRow,
+                     const TerminalLook* wantedRow, int column, int columns) {
   if (terminal.clearToEnd.empty()) return false;
   int toBlank = 0;
   for (int at = column; at < columns; ++at) {
@@ -180,7 +177,7 @@ bool isUnwritableCorner(const TerminalCapabilities& terminal, TerminalSize size,
 }
 
 void drawRow(std::string& out, Pen& pen, const TerminalCapabilities& terminal,
-             const CellLook* shownRow, const CellLook* wantedRow, int row, int columns,
+             const TerminalLook* shownRow, const TerminalLook* wantedRow, int row, int columns,
              TerminalSize size) {
   for (int column = 0; column < columns; ++column) {
     if (wantedRow[column] == shownRow[column]) continue;

@@ -34,7 +34,7 @@ bool terminalWriteAll(std::string_view bytes);
 // terminal_giveback.cpp
 // What a fatal signal or an uncaught exception sends to give the terminal
 // back (frontGiveBackNow), and the modes it sets: prepared
-// by takeTerminal before its first change to the terminal, and again
+// by frontTakeScreen before its first change to the terminal, and again
 // whenever they change, since the handler may do nothing but write them.
 // Armed from then until leaveTerminal gives the terminal back.
 void terminalPrepareGiveBack(std::string_view bytes, const termios& found);

@@ -204,7 +204,9 @@ void keyboardModeOn() {
 // point gives back exactly what was changed. Right after the mode is set the
 // cells are blank: the screen is only cleared, so the cursor does not flash
 // up before the program says whether it wants it.
-void takeTerminal() {
+}  // namespace
+
+void frontTakeScreen() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     writeAll(STDERR_FILENO, "velox: standard input and output must be a terminal\n");
     processExit(1);
@@ -232,12 +234,6 @@ void takeTerminal() {
   posixUnblockSignals();
   terminalKeyboardAsk();
   keyboardModeOn();
-}
-
-}  // namespace
-
-void frontTakeScreen() {
-  takeTerminal();
 }
 
 bool frontScreenIsSet() {

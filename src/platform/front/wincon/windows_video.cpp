@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cell_look.h"
 #include "platform/cp437.h"
 #include "platform/front/front_end.h"
 #include "platform/front/wincon/windows_console.h"
@@ -110,14 +111,12 @@ HANDLE drawingBuffer() {
   return drawsCells() ? screen.cellBuffer : screen.output;
 }
 
-// A cell's attribute in the console's colours, chosen as the renderer
-// chooses a terminal's attributes: a light background is black on white,
-// bright and blinking are bright (a bright background where the background
-// is light), dark on dark is blank.
-WORD cellAttribute(std::uint8_t attribute) {
-  const bool bright = attribute & 0x88;
-  if ((attribute & 0x70) == 0x70) return bright ? 0xF0 : 0x70;
-  if ((attribute & 0x07) == 0) return 0x07;
+// A cell's look (platform/cell_look.h) in the console's colours: a light
+// background is black on white, bright and blinking are bright (a bright
+// background where the background is light).
+WORD cellAttribute(const CellLook& look) {
+  const bool bright = look.bright || look.blink;
+  if (look.reverse) return bright ? 0xF0 : 0x70;
   return bright ? 0x0F : 0x07;
 }
 
@@ -136,10 +135,9 @@ void drawCells(const ScreenImage& wanted, bool whole) {
   if (whole || !cellsSame) {
     std::array<CHAR_INFO, videoRows * videoColumns> cells{};
     for (int at = 0; at < videoRows * videoColumns; ++at) {
-      std::uint8_t character = image.cells[at * 2], attribute = image.cells[at * 2 + 1];
-      const bool blank = character == 0 || ((attribute & 0x07) == 0 && (attribute & 0x70) != 0x70);
-      cells[at].Char.UnicodeChar = static_cast<WCHAR>(blank ? U' ' : cp437ToUnicode(character));
-      cells[at].Attributes = cellAttribute(attribute);
+      const CellLook look = cellLook(image.cells[at * 2], image.cells[at * 2 + 1]);
+      cells[at].Char.UnicodeChar = static_cast<WCHAR>(cp437ToUnicode(look.character));
+      cells[at].Attributes = cellAttribute(look);
     }
     SMALL_RECT region{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
     WriteConsoleOutputW(screen.cellBuffer, cells.data(), {videoColumns, videoRows}, {0, 0},
@@ -243,7 +241,9 @@ void prepareGiveBack() {
 // was changed. Right after the mode is set the cells are blank: the screen
 // is only cleared, so the cursor does not flash up before the program says
 // whether it wants it.
-void takeConsole() {
+}  // namespace
+
+void frontTakeScreen() {
   screen.input = GetStdHandle(STD_INPUT_HANDLE);
   screen.output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!readModes(screen.found)) refuse("velox: standard input and output must be a console\n");
@@ -269,12 +269,6 @@ void takeConsole() {
   if (onWine) WaitForSingleObject(screen.input, 1);
   redrawWhole(renderTake(screen.shown.capabilities), false);
   prepareGiveBack();
-}
-
-}  // namespace
-
-void frontTakeScreen() {
-  takeConsole();
 }
 
 bool frontScreenIsSet() {

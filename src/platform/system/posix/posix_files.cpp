@@ -54,28 +54,23 @@ int dosError(int error, int otherwise) {
   }
 }
 
+}  // namespace
+
 // Records a failure of errno on the named file and gives its number.
-int failed(std::string_view name, int otherwise) {
+int fileFailed(std::string_view name, int otherwise) {
   const int error = errno;
   fileNoteFailure(name, std::strerror(error));
   return dosError(error, otherwise);
 }
 
-int failedOn(int handle, int otherwise) {
-  return failed(fileNameOf(handle), otherwise);
-}
-
-int notRegular(const char* name) {
-  fileNoteFailure(name, "Not a regular file");
-  return fileErrorAccessDenied;
-}
+namespace {
 
 // Opens the name, its handle named for the reports of failures on it.
 int openNamed(const char* name, int flags, int& handle) {
   do {
     handle = ::open(name, flags | O_CLOEXEC, 0666);
   } while (handle < 0 && errno == EINTR);
-  if (handle < 0) return failed(name, fileErrorAccessDenied);
+  if (handle < 0) return fileFailed(name, fileErrorAccessDenied);
   handleNames[handle] = name;
   return 0;
 }
@@ -86,14 +81,14 @@ int openNamed(const char* name, int flags, int& handle) {
 // open does not wait for a FIFO's other end.
 int openWith(const char* name, int flags, int& handle) {
   struct stat status;
-  if (::stat(name, &status) == 0 && !S_ISREG(status.st_mode)) return notRegular(name);
+  if (::stat(name, &status) == 0 && !S_ISREG(status.st_mode)) return fileNotRegular(name);
   if (int error = openNamed(name, flags | O_NONBLOCK, handle); error != 0) return error;
   const int modes = ::fcntl(handle, F_GETFL);
   if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) || modes < 0 ||
       ::fcntl(handle, F_SETFL, modes & ~O_NONBLOCK) != 0) {
     fileClose(handle);
     handle = -1;
-    return notRegular(name);
+    return fileNotRegular(name);
   }
   return 0;
 }
@@ -165,12 +160,12 @@ std::string folderOf(const char* name) {
 int flushFolderOf(const char* name) {
   const std::string folder = folderOf(name);
   const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return failed(name, fileErrorAccessDenied);
+  if (handle < 0) return fileFailed(name, fileErrorAccessDenied);
   const bool flushed = ::fsync(handle) == 0 || errno == EINVAL;
   const int error = errno;
   ::close(handle);
   errno = error;
-  return flushed ? 0 : failed(name, fileErrorShortWrite);
+  return flushed ? 0 : fileFailed(name, fileErrorShortWrite);
 }
 
 // A new file of its own beside `beside`: the name and eight random hex
@@ -185,7 +180,7 @@ int createBeside(const char* beside, std::string& temporary, int& handle) {
     handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (handle >= 0) break;
     if ((errno != EEXIST && errno != EINTR) || attempt >= 100)
-      return failed(beside, fileErrorAccessDenied);
+      return fileFailed(beside, fileErrorAccessDenied);
   }
   // Whoever may read and write the old file may do so with the new one.
   if (replacing) ::fchmod(handle, status.st_mode & 0777);
@@ -220,7 +215,7 @@ int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
   while (got < count) {
     const ssize_t n = ::read(handle, bytes + got, count - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failedOn(handle, fileErrorShortRead);
+    if (n < 0) return fileFailedOn(handle, fileErrorShortRead);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -230,16 +225,16 @@ int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
 int fileWrite(int handle, const void* buffer, std::size_t count) {
   processPollSignals();
   const std::string_view bytes(static_cast<const char*>(buffer), count);
-  return writeAll(handle, bytes) ? 0 : failedOn(handle, fileErrorShortWrite);
+  return writeAll(handle, bytes) ? 0 : fileFailedOn(handle, fileErrorShortWrite);
 }
 
 int fileSeek(int handle, std::int64_t position) {
-  return ::lseek(handle, position, SEEK_SET) < 0 ? failedOn(handle, fileErrorAccessDenied) : 0;
+  return ::lseek(handle, position, SEEK_SET) < 0 ? fileFailedOn(handle, fileErrorAccessDenied) : 0;
 }
 
 int fileSize(int handle, std::int64_t& size) {
   struct stat status;
-  if (::fstat(handle, &status) != 0) return failedOn(handle, fileErrorAccessDenied);
+  if (::fstat(handle, &status) != 0) return fileFailedOn(handle, fileErrorAccessDenied);
   size = status.st_size;
   return 0;
 }
@@ -249,7 +244,7 @@ int fileClose(int handle) {
   handleNames.erase(handle);
   // A close interrupted by a signal has still released the handle on Linux.
   const bool closed = ::close(handle) == 0 || errno == EINTR;
-  const int error = closed ? 0 : failed(name, fileErrorShortWrite);
+  const int error = closed ? 0 : fileFailed(name, fileErrorShortWrite);
   fileStepEnds(handle);
   return error;
 }
@@ -259,7 +254,7 @@ int fileTruncate(int handle, std::int64_t size) {
   do {
     result = ::ftruncate(handle, size);
   } while (result != 0 && errno == EINTR);
-  return result != 0 ? failedOn(handle, fileErrorShortWrite) : 0;
+  return result != 0 ? fileFailedOn(handle, fileErrorShortWrite) : 0;
 }
 
 int fileTryLock(int handle, FileLock kind, FileOffset start, ByteCount length, bool& taken) {
@@ -272,29 +267,29 @@ int fileTryLock(int handle, FileLock kind, FileOffset start, ByteCount length, b
     }
     if (errno == EINTR) continue;
     if (lockIsBusy(errno)) return 0;
-    return failedOn(handle, fileErrorLockViolation);
+    return fileFailedOn(handle, fileErrorLockViolation);
   }
 }
 
 int fileUnlock(int handle, FileOffset start, ByteCount length) {
   flock range = lockRange(F_UNLCK, start, length);
   const int error =
-      ::fcntl(handle, setLock, &range) != 0 ? failedOn(handle, fileErrorLockViolation) : 0;
+      ::fcntl(handle, setLock, &range) != 0 ? fileFailedOn(handle, fileErrorLockViolation) : 0;
   fileStepEnds(handle);
   return error;
 }
 
 int fileRangeLocked(int handle, FileOffset start, ByteCount length, bool& locked) {
   flock range = lockRange(F_WRLCK, start, length);
-  if (::fcntl(handle, getLock, &range) != 0) return failedOn(handle, fileErrorLockViolation);
+  if (::fcntl(handle, getLock, &range) != 0) return fileFailedOn(handle, fileErrorLockViolation);
   locked = range.l_type != F_UNLCK;
   return 0;
 }
 
 int fileIsAtName(int handle, const char* name, bool& same) {
   struct stat opened, named;
-  if (::fstat(handle, &opened) != 0) return failedOn(handle, fileErrorAccessDenied);
-  if (::stat(name, &named) != 0) return failed(name, fileErrorAccessDenied);
+  if (::fstat(handle, &opened) != 0) return fileFailedOn(handle, fileErrorAccessDenied);
+  if (::stat(name, &named) != 0) return fileFailed(name, fileErrorAccessDenied);
   same = opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
   return 0;
 }
@@ -303,16 +298,16 @@ int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& 
   int handle = -1;
   if (int error = createBeside(beside, temporary, handle); error != 0) return error;
   int result = 0;
-  if (!writeAll(handle, bytes)) result = failed(beside, fileErrorShortWrite);
-  if (result == 0 && ::fsync(handle) != 0) result = failed(beside, fileErrorShortWrite);
+  if (!writeAll(handle, bytes)) result = fileFailed(beside, fileErrorShortWrite);
+  if (result == 0 && ::fsync(handle) != 0) result = fileFailed(beside, fileErrorShortWrite);
   if (::close(handle) != 0 && result == 0 && errno != EINTR)
-    result = failed(beside, fileErrorShortWrite);
+    result = fileFailed(beside, fileErrorShortWrite);
   if (result != 0) ::unlink(temporary.c_str());
   return result;
 }
 
 int fileReplace(const char* from, const char* to) {
-  if (std::rename(from, to) != 0) return failed(to, fileErrorAccessDenied);
+  if (std::rename(from, to) != 0) return fileFailed(to, fileErrorAccessDenied);
   return flushFolderOf(to);
 }
 
@@ -321,7 +316,7 @@ int fileReplaceIfAbsent(const char* from, const char* to, bool& placed) {
 #ifdef RENAME_NOREPLACE
   const bool renamed = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
   if (!renamed && errno == EEXIST) return 0;
-  if (!renamed && errno != EINVAL && errno != ENOSYS) return failed(to, fileErrorAccessDenied);
+  if (!renamed && errno != EINVAL && errno != ENOSYS) return fileFailed(to, fileErrorAccessDenied);
 #else
   const bool renamed = false;
 #endif
@@ -329,7 +324,7 @@ int fileReplaceIfAbsent(const char* from, const char* to, bool& placed) {
     // Without a rename that keeps an existing file (the system or the file
     // system has none), a second name does the same: it is refused where a
     // file of that name exists.
-    if (::link(from, to) != 0) return errno == EEXIST ? 0 : failed(to, fileErrorAccessDenied);
+    if (::link(from, to) != 0) return errno == EEXIST ? 0 : fileFailed(to, fileErrorAccessDenied);
     ::unlink(from);
   }
   placed = true;
@@ -337,7 +332,7 @@ int fileReplaceIfAbsent(const char* from, const char* to, bool& placed) {
 }
 
 int fileRemove(const char* name) {
-  return ::unlink(name) != 0 ? failed(name, fileErrorAccessDenied) : 0;
+  return ::unlink(name) != 0 ? fileFailed(name, fileErrorAccessDenied) : 0;
 }
 
 namespace {

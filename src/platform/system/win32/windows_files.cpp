@@ -109,9 +109,13 @@ int failedWith(DWORD code, std::string_view name, int otherwise) {
   return otherwise;
 }
 
-int failed(std::string_view name, int otherwise) {
+}  // namespace
+
+int fileFailed(std::string_view name, int otherwise) {
   return failedWith(GetLastError(), name, otherwise);
 }
+
+namespace {
 
 FileSlot* slotOf(int handle) {
   if (handle < 0 || static_cast<std::size_t>(handle) >= openFiles.size()) return nullptr;
@@ -122,15 +126,6 @@ FileSlot* slotOf(int handle) {
 HANDLE systemHandle(int handle) {
   const FileSlot* file = slotOf(handle);
   return file != nullptr ? file->system : INVALID_HANDLE_VALUE;
-}
-
-int failedOn(int handle, int otherwise) {
-  return failed(fileNameOf(handle), otherwise);
-}
-
-int notRegular(const char* name) {
-  fileNoteFailure(name, "Not a regular file");
-  return fileErrorAccessDenied;
 }
 
 // --- Names ---
@@ -189,7 +184,7 @@ int keepOpen(HANDLE system, const char* name, int& handle) {
 // name after, so nothing that never ends is read.
 int openNamed(const char* name, DWORD access, DWORD disposition, int& handle) {
   handle = -1;
-  if (isDirectory(name)) return notRegular(name);
+  if (isDirectory(name)) return fileNotRegular(name);
   const HANDLE system = CreateFileW(systemName(name).c_str(), access, shareWithEveryone, nullptr,
                                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (system == INVALID_HANDLE_VALUE) {
@@ -202,7 +197,7 @@ int openNamed(const char* name, DWORD access, DWORD disposition, int& handle) {
   }
   if (GetFileType(system) != FILE_TYPE_DISK) {
     CloseHandle(system);
-    return notRegular(name);
+    return fileNotRegular(name);
   }
   return keepOpen(system, name, handle);
 }
@@ -409,7 +404,7 @@ int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
     DWORD n = 0;
     if (!ReadFile(systemHandle(handle), bytes + got, ask, &n, nullptr)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
-      return failedOn(handle, fileErrorShortRead);
+      return fileFailedOn(handle, fileErrorShortRead);
     }
     if (n == 0) break;
     got += n;
@@ -420,7 +415,7 @@ int fileRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
 int fileWrite(int handle, const void* buffer, std::size_t count) {
   processPollSignals();
   const std::string_view bytes(static_cast<const char*>(buffer), count);
-  return writeAll(systemHandle(handle), bytes) ? 0 : failedOn(handle, fileErrorShortWrite);
+  return writeAll(systemHandle(handle), bytes) ? 0 : fileFailedOn(handle, fileErrorShortWrite);
 }
 
 int fileSeek(int handle, std::int64_t position) {
@@ -428,12 +423,13 @@ int fileSeek(int handle, std::int64_t position) {
   to.QuadPart = position;
   return SetFilePointerEx(systemHandle(handle), to, nullptr, FILE_BEGIN)
              ? 0
-             : failedOn(handle, fileErrorAccessDenied);
+             : fileFailedOn(handle, fileErrorAccessDenied);
 }
 
 int fileSize(int handle, std::int64_t& size) {
   LARGE_INTEGER bytes{};
-  if (!GetFileSizeEx(systemHandle(handle), &bytes)) return failedOn(handle, fileErrorAccessDenied);
+  if (!GetFileSizeEx(systemHandle(handle), &bytes))
+    return fileFailedOn(handle, fileErrorAccessDenied);
   size = bytes.QuadPart;
   return 0;
 }
@@ -454,7 +450,7 @@ int fileClose(int handle) {
   const HANDLE system = file->system;
   const std::string name = file->name;
   *file = FileSlot{};
-  return CloseHandle(system) ? 0 : failed(name, fileErrorShortWrite);
+  return CloseHandle(system) ? 0 : fileFailed(name, fileErrorShortWrite);
 }
 
 // Cuts the file back (or extends it) to `size` and leaves the file position
@@ -473,7 +469,7 @@ int fileTruncate(int handle, std::int64_t size) {
   }
   return SetFilePointerEx(system, here, nullptr, FILE_BEGIN)
              ? 0
-             : failedOn(handle, fileErrorShortWrite);
+             : fileFailedOn(handle, fileErrorShortWrite);
 }
 
 // --- The lock calls, on plain offsets and lengths ---
@@ -508,7 +504,7 @@ int unlockWithin(int handle, std::int64_t start, std::int64_t length) {
   std::erase_if(file->locks, [&](const HeldLock& lock) {
     if (!within(lock, start, length)) return false;
     if (!systemUnlock(file->system, lock.start, lock.length) && result == 0) {
-      result = failed(file->name, fileErrorLockViolation);
+      result = fileFailed(file->name, fileErrorLockViolation);
     }
     return true;
   });
@@ -522,7 +518,7 @@ int lockedByOthers(int handle, std::int64_t start, std::int64_t length, bool& lo
   const HANDLE system = systemHandle(handle);
   locked = false;
   if (systemLock(system, FileLock::exclusive, start, length)) {
-    return systemUnlock(system, start, length) ? 0 : failedOn(handle, fileErrorLockViolation);
+    return systemUnlock(system, start, length) ? 0 : fileFailedOn(handle, fileErrorLockViolation);
   }
   const DWORD error = GetLastError();
   if (!lockIsBusy(error)) return failedWith(error, fileNameOf(handle), fileErrorLockViolation);
@@ -546,11 +542,11 @@ int fileRangeLocked(int handle, FileOffset start, ByteCount length, bool& locked
 
 int fileIsAtName(int handle, const char* name, bool& same) {
   FileIdentity opened;
-  if (!identityOf(systemHandle(handle), opened)) return failedOn(handle, fileErrorAccessDenied);
+  if (!identityOf(systemHandle(handle), opened)) return fileFailedOn(handle, fileErrorAccessDenied);
   // Opened for no access at all: only to ask which file the name leads to.
   const HANDLE named = CreateFileW(systemName(name).c_str(), 0, shareWithEveryone, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return failed(name, fileErrorAccessDenied);
+  if (named == INVALID_HANDLE_VALUE) return fileFailed(name, fileErrorAccessDenied);
   FileIdentity atName;
   const bool known = identityOf(named, atName);
   const DWORD error = GetLastError();
@@ -586,7 +582,7 @@ int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& 
     file = CreateFileW(systemName(temporary.c_str()).c_str(), GENERIC_WRITE, shareWithEveryone,
                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt >= 100)) {
-      return failed(beside, fileErrorAccessDenied);
+      return fileFailed(beside, fileErrorAccessDenied);
     }
   }
   const bool written = writeAll(file, bytes) && FlushFileBuffers(file);
@@ -617,5 +613,5 @@ bool fileLocksStayOnThisMachine() {
 }
 
 int fileRemove(const char* name) {
-  return DeleteFileW(systemName(name).c_str()) ? 0 : failed(name, fileErrorAccessDenied);
+  return DeleteFileW(systemName(name).c_str()) ? 0 : fileFailed(name, fileErrorAccessDenied);
 }
