@@ -128,3 +128,28 @@ std::string cp437TextToUtf8(std::string_view text) {
   }
   return out;
 }
+
+Utf8Read utf8Read(std::string_view bytes, bool atEnd) {
+  auto lead = static_cast<std::uint8_t>(bytes[0]);
+  std::size_t length;
+  char32_t character;
+  char32_t smallest;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, character = lead & 0x1F, smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, character = lead & 0x0F, smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, character = lead & 0x07, smallest = 0x10000;
+  } else {
+    return {1, 0, false};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return {atEnd ? bytes.size() : 0, 0, false};
+    auto next = static_cast<std::uint8_t>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return {i, 0, false};
+    character = (character << 6) | (next & 0x3F);
+  }
+  bool valid = character >= smallest && character <= 0x10FFFF &&
+               !(character >= 0xD800 && character <= 0xDFFF);
+  return {length, character, valid};
+}

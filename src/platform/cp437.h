@@ -19,6 +19,17 @@ int unicodeToCp437(char32_t character);
 // Appends the UTF-8 form of a character.
 void appendUtf8(std::string& out, char32_t character);
 
+// The one UTF-8 decoder: the first character of the bytes (not empty).
+struct Utf8Read {
+  std::size_t length;  // bytes taken; 0 when more are needed
+  char32_t character;
+  bool valid;  // false: a byte that begins no character, a sequence broken
+               // off, an overlong form, a surrogate, or beyond U+10FFFF
+};
+// A sequence cut off by the end of the bytes takes what there is when
+// atEnd (no more will come), else nothing: length 0.
+Utf8Read utf8Read(std::string_view bytes, bool atEnd);
+
 // For a terminal that cannot show Unicode (a locale whose codeset is not
 // UTF-8), one column per glyph: the VT100 line-drawing character that draws
 // the glyph (terminfo's acsc names them), or 0 when none does ...

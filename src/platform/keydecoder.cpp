@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/keycodes.h"
 
 namespace {
@@ -199,37 +200,6 @@ void putSs3Key(std::string& keys, std::string_view parameterText, std::uint8_t f
   }
 }
 
-struct Utf8Read {
-  std::size_t length;  // bytes taken; 0 when more are needed
-  char32_t character;
-  bool valid;
-};
-
-Utf8Read readUtf8(std::string_view bytes, bool atEnd) {
-  auto lead = static_cast<std::uint8_t>(bytes[0]);
-  std::size_t length;
-  char32_t character;
-  char32_t smallest;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, character = lead & 0x1F, smallest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, character = lead & 0x0F, smallest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, character = lead & 0x07, smallest = 0x10000;
-  } else {
-    return {1, 0, false};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return {atEnd ? bytes.size() : 0, 0, false};
-    auto next = static_cast<std::uint8_t>(bytes[i]);
-    if ((next & 0xC0) != 0x80) return {i, 0, false};
-    character = (character << 6) | (next & 0x3F);
-  }
-  bool valid = character >= smallest && character <= 0x10FFFF &&
-               !(character >= 0xD800 && character <= 0xDFFF);
-  return {length, character, valid};
-}
-
 // ESC [ ...: parameters, then a final byte.
 std::size_t readCsi(std::string_view bytes, bool atEnd, std::string& keys) {
   if (bytes.size() > 2 && bytes[2] == '[') {  // Linux console F1-F5: ESC [ [ A..E
@@ -293,7 +263,7 @@ std::size_t readEscape(std::string_view bytes, bool atEnd, bool unambiguous, std
     return 1;
   }
   if (next >= 0x80) {  // Alt with a character beyond ASCII: dropped
-    Utf8Read read = readUtf8(bytes.substr(1), atEnd);
+    Utf8Read read = utf8Read(bytes.substr(1), atEnd);
     return read.length == 0 ? 0 : 1 + read.length;
   }
   if (next >= 0x20 && next < 0x7F) {
@@ -308,7 +278,7 @@ std::size_t readKey(std::string_view bytes, bool atEnd, bool unambiguous, std::s
   auto first = static_cast<std::uint8_t>(bytes[0]);
   if (first == escByte) return readEscape(bytes, atEnd, unambiguous, keys);
   if (first >= 0x80) {
-    Utf8Read read = readUtf8(bytes, atEnd);
+    Utf8Read read = utf8Read(bytes, atEnd);
     if (read.length != 0) putCharacter(keys, read.character, read.valid);
     return read.length;
   }

@@ -41,3 +41,32 @@ TEST(Cp437, GlyphsTheGameDraws) {
 TEST(Cp437, TextToUtf8KeepsLineEnds) {
   EXPECT_EQ(cp437TextToUtf8("Hi\r\n\xdb\x82"), "Hi\r\n\xe2\x96\x88\xc3\xa9");
 }
+
+// The one UTF-8 decoder: what it takes of the bytes, and which forms it
+// refuses.
+TEST(Cp437, Utf8ReadTakesOneCharacterAndRefusesTheFormsUtf8Forbids) {
+  struct Case {
+    const char* bytes;
+    bool atEnd;
+    Utf8Read read;
+  };
+  const Case cases[] = {
+      {"\xc3\xa9x", false, {2, U'é', true}},
+      {"\xe2\x96\x88", false, {3, U'█', true}},
+      {"\xf0\x9f\x98\x80", false, {4, U'\U0001F600', true}},
+      {"\xc0\xaf", false, {1, 0, false}},           // an overlong lead
+      {"\xe0\x80\xaf", false, {3, 0x2F, false}},    // overlong
+      {"\xed\xa0\x80", false, {3, 0xD800, false}},  // a surrogate
+      {"\xf4\x90\x80\x80", false, {4, 0x110000, false}},
+      {"\xc3x", false, {1, 0, false}},     // broken off: the next byte is left
+      {"\xe2\x96", false, {0, 0, false}},  // more to come
+      {"\xe2\x96", true, {2, 0, false}},   // and none came
+      {"\x80", false, {1, 0, false}},
+  };
+  for (const Case& c : cases) {
+    const Utf8Read read = utf8Read(c.bytes, c.atEnd);
+    EXPECT_EQ(read.length, c.read.length) << c.bytes;
+    EXPECT_EQ(read.valid, c.read.valid) << c.bytes;
+    EXPECT_EQ(read.character, c.read.character) << c.bytes;
+  }
+}
