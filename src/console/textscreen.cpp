@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/titles.h"
 #include "platform/console_stream.h"
 #include "platform/video.h"
 
@@ -71,6 +72,10 @@ void stepWritePosition(int dx, int dy) {
 
 void setColour(std::uint8_t code) {
   textScreen.attribute = colourAttribute(code);
+}
+
+void scoreColour(std::int16_t score) {
+  setColour(scoreColourCode(score));
 }
 
 void putText(std::string_view text) {

@@ -38,6 +38,9 @@ void gotoXY(std::int16_t x, std::int16_t y);
 // stays. Called by the big digits, which draw with relative steps.
 void stepWritePosition(int dx, int dy);
 void setColour(std::uint8_t code);
+// Sets the current colour to the score's class (core/titles.h); call it
+// right before drawing the score.
+void scoreColour(std::int16_t score);
 // Characters into the cells from the write position with the current
 // attribute; writeX grows by the length. Past column 80 the text runs on into
 // the next row, as the cells are one row-major array; past the last cell it

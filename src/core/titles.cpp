@@ -10,8 +10,6 @@
 #include <limits>
 #include <string_view>
 
-#include "console/textscreen.h"
-
 namespace {
 
 template <typename Value>
@@ -83,10 +81,6 @@ std::string_view rankTitle(std::int16_t titleScore) {
 
 std::uint8_t scoreColourCode(std::int16_t score) {
   return lookUp(scoreColourRows, score);
-}
-
-void scoreColour(std::int16_t score) {
-  setColour(scoreColourCode(score));
 }
 
 std::uint8_t timeColour(std::int16_t seconds) {

@@ -24,11 +24,9 @@ std::int16_t titleScore(std::int16_t score, bool gp);
 // "Cadet" to "Marshal of VELOX", at most 16 characters.
 std::string_view rankTitle(std::int16_t titleScore);
 
-// The ColourCode of the score's class (the raw score, also in Grand-Prix mode).
+// The ColourCode of the score's class (the raw score, also in Grand-Prix
+// mode); console/textscreen.h's scoreColour sets it.
 std::uint8_t scoreColourCode(std::int16_t score);
-// Sets the current colour to the score's class; call it right before drawing
-// the score.
-void scoreColour(std::int16_t score);
 
 // The ColourCode of the seconds left.
 std::uint8_t timeColour(std::int16_t seconds);

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/shutdown.h"
 #include "console/textscreen.h"
 #include "core/session.h"
-#include "core/shutdown.h"
 #include "members/memberfile.h"
 
 void showRefusal(std::string_view why) {

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "console/clock.h"
+#include "console/shutdown.h"
 #include "console/textscreen.h"
 #include "core/real48.h"
 #include "core/session.h"
-#include "core/shutdown.h"
 #include "core/titles.h"
 #include "members/admission.h"
 #include "platform/files.h"

@@ -16,10 +16,10 @@
 
 #include "console/format.h"
 #include "console/keyboard.h"
+#include "console/shutdown.h"
 #include "console/textscreen.h"
 #include "core/real48.h"
 #include "core/session.h"
-#include "core/shutdown.h"
 #include "members/memberfile.h"
 #include "platform/files.h"
 

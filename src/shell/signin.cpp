@@ -5,9 +5,9 @@
 #include <array>
 
 #include "console/keyboard.h"
+#include "console/shutdown.h"
 #include "console/textscreen.h"
 #include "core/session.h"
-#include "core/shutdown.h"
 #include "core/titles.h"
 #include "members/admission.h"
 #include "members/memberfile.h"

@@ -1,6 +1,6 @@
 // The two ways the program ends on its own: the orderly shutdown and the stop
 // after a failed file operation or another run-time fault.
-#include "core/shutdown.h"
+#include "console/shutdown.h"
 
 #include <cstdio>
 #include <string>
