@@ -1,6 +1,6 @@
-// What the two files services (files.cpp over POSIX, windows/windows_files.cpp
-// over Win32) and file_steps.cpp, the part of the service that makes no
-// system call of its own, give each other.
+// What the two files services (system/posix/posix_files.cpp over POSIX,
+// system/win32/windows_files.cpp over Win32) and file_steps.cpp, the part of
+// the service that makes no system call of its own, give each other.
 #pragma once
 
 #include <string>

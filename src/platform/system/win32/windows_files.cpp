@@ -1,5 +1,5 @@
 // The files service on Win32 handles: the same names, byte ranges and DOS
-// error numbers as the POSIX one (platform/files.cpp), on the console
+// error numbers as the POSIX one (posix_files.cpp), on the console
 // platform and in the tests' simulation alike.
 //
 // Names are relative to the current folder, which may be a mapped network
