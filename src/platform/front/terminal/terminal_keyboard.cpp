@@ -11,9 +11,9 @@
 // protocol (CSI ? u) and xterm's modifyOtherKeys (CSI ? 4 m), followed by a
 // primary device attributes request (CSI c), which every terminal answers:
 // a terminal whose attributes come first has neither. The answers are taken
-// out of the input by the reply reader (platform/replyreader.h), then and
-// for the rest of the run, so one that comes late or in pieces never turns
-// into keys. The mode found is turned on while the game owns the terminal
+// out of the input by the reply reader (replyreader.h), then and for the
+// rest of the run, so one that comes late or in pieces never turns into
+// keys. The mode found is turned on while the game owns the terminal
 // and off again whenever it is given back; a terminal with neither is read
 // as before, where a lone Esc is told from an Alt key only by the delay.
 //
@@ -32,10 +32,10 @@
 
 #include "platform/front/front_end.h"
 #include "platform/front/key_queue.h"
+#include "platform/front/terminal/replyreader.h"
 #include "platform/front/terminal/terminal.h"
 #include "platform/keydecoder.h"
 #include "platform/process.h"
-#include "platform/replyreader.h"
 #include "platform/system/posix.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // or not at all), no byte of an answer is handed on as a key, every typed
 // byte is, in its order, and the mode is read from the answers that came
 // before the device attributes.
-#include "platform/replyreader.h"
+#include "platform/front/terminal/replyreader.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // byte either goes on with what is held or ends it: a finished answer is
 // read and dropped, a garbled one dropped, a start that is no answer handed
 // on; then the byte is read anew.
-#include "platform/replyreader.h"
+#include "platform/front/terminal/replyreader.h"
 
 #include <algorithm>
 #include <string_view>

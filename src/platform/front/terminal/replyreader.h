@@ -1,5 +1,5 @@
 // The terminal's answers to the keyboard queries, taken out of what standard
-// input brings before it reaches the key decoder (keydecoder.h).
+// input brings before it reaches the key decoder (platform/keydecoder.h).
 //
 // The queries (the keyboard enhancement flags, CSI ? u; the modifyOtherKeys
 // level, CSI ? 4 m; the primary device attributes, CSI c) are answered with
