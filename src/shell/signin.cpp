@@ -9,10 +9,10 @@
 #include "core/session.h"
 #include "core/shutdown.h"
 #include "core/titles.h"
-#include "members/admission.h"
 #include "members/memberfile.h"
 #include "members/transfer.h"
 #include "platform/files.h"
+#include "round/turnaway.h"
 
 namespace {
 constexpr std::size_t nameLength = 8;
