@@ -33,7 +33,7 @@ void goOnAfterUpdate(UpdateResult result) {
       why = goneFromNewFileText;
       break;
     case UpdateResult::playingElsewhere:
-      why = playingInNewFileText;
+      why = playingElsewhereText;
       break;
   }
   clearScreen();

@@ -7,13 +7,14 @@
 
 #include "members/memberfile.h"
 
-// The lines that turn a player away, after the name and " : ".
-inline constexpr std::string_view playingElsewhereText = "already playing in another session";
-inline constexpr std::string_view memberFileFullText = "velox.mem is full, no new member";
+// The lines that turn a player away, after the name and " : ". The name has
+// eight characters and starts at column 10, so each line ends by column 40
+// and the smallest screen shows it whole.
+inline constexpr std::string_view playingElsewhereText = "playing elsewhere";
+inline constexpr std::string_view memberFileFullText = "velox.mem is full";
 inline constexpr std::string_view goneFromNewFileText = "not in the new file";
-inline constexpr std::string_view playingInNewFileText = "playing in another session";
 // On row 10, above the line, when velox.mem was replaced during the session.
-inline constexpr std::string_view replacedText = "velox.mem was replaced meanwhile";
+inline constexpr std::string_view replacedText = "velox.mem replaced meanwhile";
 
 // The line that says why the player cannot play under that name, under the
 // name prompt.

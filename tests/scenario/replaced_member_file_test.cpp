@@ -32,7 +32,7 @@ TEST(ReplacedMemberFile, TheRoundGoesOnInTheNewFileOrTurnsThePlayerAway) {
       {"found again at the end", true, {cat, ann, bob}, false, nullptr},
       {"not there at the start", false, {cat, ann}, false, "BOB      : not in the new file"},
       {"not there at the end", true, {cat}, false, "BOB      : not in the new file"},
-      {"played there", false, {bob, ann}, true, "BOB      : playing in another session"},
+      {"played there", false, {bob, ann}, true, "BOB      : playing elsewhere"},
   };
   for (const Case& c : cases) {
     RoundWorld world;
@@ -73,7 +73,7 @@ TEST(ReplacedMemberFile, TheRoundGoesOnInTheNewFileOrTurnsThePlayerAway) {
       continue;
     }
     EXPECT_EQ(code, 1) << c.what;
-    EXPECT_EQ(row10, "         velox.mem was replaced meanwhile") << c.what;
+    EXPECT_EQ(row10, "         velox.mem replaced meanwhile") << c.what;
     EXPECT_EQ(row11, std::string(9, ' ') + c.line) << c.what;
     EXPECT_EQ(readWholeFile(memberFileName), memberBytes(c.restored)) << c.what;
   }

@@ -15,6 +15,7 @@
 #include "members/memberfile.h"
 #include "platform/files.h"
 #include "round/round.h"
+#include "round/turnaway.h"
 #include "scenario/harness.h"
 #include "support/member_records.h"
 #include "support/other_session.h"
@@ -159,9 +160,8 @@ TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
   OtherSession elsewhere;
   ASSERT_TRUE(elsewhere.markPlaying(1));
   // Typed: the line stays under the prompt for the next name.
-  EXPECT_EQ(signInWith({{"Your Name?", "bob\r"},
-                        {"BOB      : already playing in another session", "ann\r"},
-                        {"OK?", "y"}}),
+  EXPECT_EQ(signInWith(
+                {{"Your Name?", "bob\r"}, {"BOB      : playing elsewhere", "ann\r"}, {"OK?", "y"}}),
             -1);
   EXPECT_EQ(session.player.name, "ANN     ");
   EXPECT_EQ(session.playerIndex, 0);
@@ -174,7 +174,7 @@ TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
   SetUp();
   session.nameArgCount = 1;
   session.enteredName = "bob";
-  EXPECT_EQ(signInWith({{"BOB      : already playing in another session", "x"}}), 1);
+  EXPECT_EQ(signInWith({{"BOB      : playing elsewhere", "x"}}), 1);
   EXPECT_EQ(simVideoMode(), session.savedVideoMode);
 }
 
@@ -189,8 +189,7 @@ TEST_F(SignInTest, ASameNewMemberTurnedAwayAtTheFirstRoundLeavesNoPrompt) {
   ASSERT_TRUE(elsewhere.markPlaying(0));
   std::string promptRow;
   simSetTypist(10'000'000, [&promptRow]() -> int {
-    if (simScreenText().find("GINA     : already playing in another session") == std::string::npos)
-      return -1;
+    if (simScreenText().find("GINA     : playing elsewhere") == std::string::npos) return -1;
     promptRow = simRowText(13);
     return 'x';
   });
@@ -203,9 +202,8 @@ TEST_F(SignInTest, AFullMemberFileTakesNoNewMemberButLetsMembersPlay) {
       memberBytes({member("ANN     ", 4, 0, 0, 90), member("BOB     ", 4, 0, 0, 10)});
   writeWholeFile("velox.mem", file);
   memberRecordLimit = 2;
-  EXPECT_EQ(signInWith({{"Your Name?", "cat\r"},
-                        {"CAT      : velox.mem is full, no new member", "ann\r"},
-                        {"OK?", "y"}}),
+  EXPECT_EQ(signInWith(
+                {{"Your Name?", "cat\r"}, {"CAT      : velox.mem is full", "ann\r"}, {"OK?", "y"}}),
             -1);
   EXPECT_EQ(session.player.name, "ANN     ");
   EXPECT_EQ(simRowText(11).substr(0, 64),
@@ -216,6 +214,22 @@ TEST_F(SignInTest, AFullMemberFileTakesNoNewMemberButLetsMembersPlay) {
   session.enteredName = "cat";
   EXPECT_EQ(signInWith({{"velox.mem is full", "x"}}), 1);
   EXPECT_EQ(readWholeFile("velox.mem"), file);
+}
+
+// A 41x16 terminal shows columns 1 to 40: every line that turns a player
+// away, with the longest name the prompt takes, ends by column 40.
+TEST_F(SignInTest, TurnAwayLinesFitFortyColumns) {
+  session.player.name = normaliseName(std::string(127, 'w'));
+  for (std::string_view why : {playingElsewhereText, memberFileFullText, goneFromNewFileText}) {
+    clearScreen();
+    showRefusal(why);
+    const std::string row = simRowText(11);
+    EXPECT_EQ(row.substr(9, 11 + why.size()), "WWWWWWWW : " + std::string(why));
+    EXPECT_LT(row.find_last_not_of(' '), 40u) << why;
+  }
+  clearScreen();
+  putTextAt(10, 10, 7, replacedText);
+  EXPECT_LT(simRowText(10).find_last_not_of(' '), 40u);
 }
 
 TEST_F(SignInTest, AFailedImportCreatesNothing) {
