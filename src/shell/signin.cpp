@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "console/clock.h"
 #include "console/keyboard.h"
 #include "console/textscreen.h"
 #include "core/session.h"
@@ -77,6 +78,14 @@ void reportMember(const std::string& name) {
   ++session.memberCount;
 }
 
+// A name from the command line is signed in without a wait, and the round
+// clears the screen at once: the line about other machines would never be
+// seen. It is held on the screen until the second has changed twice.
+void holdOthersUnseenLine() {
+  waitNextSecond();
+  waitNextSecond();
+}
+
 void showGrandPrixMode() {
   session.gpMode = !session.player.name.empty() && session.player.name[0] == '.';
   if (session.gpMode) putTextAt(13, 12, 7, "Grand-Prix mode");
@@ -144,6 +153,10 @@ void signIn() {
     }
     reportMember(name);
     showGrandPrixMode();
-    if (session.nameArgCount > 0 || confirmSignIn(session.savedVideoMode)) return;
+    if (session.nameArgCount > 0) {
+      if (othersUnseen) holdOthersUnseenLine();
+      return;
+    }
+    if (confirmSignIn(session.savedVideoMode)) return;
   }
 }

@@ -263,11 +263,15 @@ TEST_F(SignInTest, AFailedImportCreatesNothing) {
 // A mount table is POSIX's; on Windows the locks of a share always reach
 // its server (see windows_files.cpp).
 #ifndef _WIN32
-TEST_F(SignInTest, AShareWhoseLocksStayOnThisMachineIsToldOnRowTwo) {
+// The current folder's device as the mount table names it.
+std::string folderDevice() {
   struct stat folder {};
-  ASSERT_EQ(stat(".", &folder), 0);
-  const std::string device =
-      std::to_string(major(folder.st_dev)) + ":" + std::to_string(minor(folder.st_dev));
+  if (stat(".", &folder) != 0) return "?";
+  return std::to_string(major(folder.st_dev)) + ":" + std::to_string(minor(folder.st_dev));
+}
+
+TEST_F(SignInTest, AShareWhoseLocksStayOnThisMachineIsToldOnRowTwo) {
+  const std::string device = folderDevice();
   struct Case {
     const char* what;
     std::string table;  // the mount table, or the machine's own
@@ -296,6 +300,50 @@ TEST_F(SignInTest, AShareWhoseLocksStayOnThisMachineIsToldOnRowTwo) {
     if (!c.row2.empty()) {
       EXPECT_EQ(simAttribute(1, 2), 0x70) << c.what;
     }
+  }
+}
+
+// Every way in shows the line: a typed name at the prompt, and a name from
+// the command line, known or new, for which nothing waits before the round
+// clears the screen, so the sign-in holds the line there for a second or more.
+TEST_F(SignInTest, EveryWayInShowsThatOtherMachinesAreNotSeen) {
+  struct Case {
+    const char* what;
+    bool argument;
+    bool known;
+  } cases[] = {
+      {"typed, known", false, true},
+      {"typed, new", false, false},
+      {"given, known", true, true},
+      {"given, new", true, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::filesystem::remove("velox.mem");
+    if (c.known) writeWholeFile("velox.mem", memberBytes({member("BOB     ", 4, 0, 0, 90)}));
+    writeWholeFile(
+        "mounts", "85 29 " + folderDevice() + " / /mnt/class rw - fuse.sshfs host:/srv/class rw\n");
+    fileMountTable = "mounts";
+    // The virtual times of the first read that showed the line and of the
+    // first one after it that no longer did.
+    std::int64_t shown = -1, gone = -1;
+    simWatchPresents([&] {
+      const bool showing = simRowText(2).find(othersUnseenText) == 0;
+      if (showing && shown < 0) shown = simNow();
+      if (!showing && shown >= 0 && gone < 0) gone = simNow();
+    });
+    if (c.argument) {
+      session.nameArgCount = 1;
+      session.enteredName = "bob";
+    }
+    EXPECT_EQ(signInWith({{"Your Name?", "bob\r"}, {"OK?", "y"}}), -1) << c.what;
+    prepareRound();
+    simWatchPresents({});
+    EXPECT_GE(shown, 0) << c.what << ": never on the screen at a read";
+    if (c.argument) {
+      EXPECT_GE(gone - shown, simSecond) << c.what;
+    }
+    resetMemberFile();
   }
 }
 #endif
