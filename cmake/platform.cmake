@@ -14,12 +14,11 @@
 # what every front end, system or speaker backend shares, written once over
 # the hooks each gives (front/front_end.h, system/system.h, sound/backend.h).
 # Each folder's part.cmake says what its sources need (libraries, compile
-# definitions) by appending to VELOX_PLATFORM_LIBRARIES and
-# VELOX_PLATFORM_DEFINITIONS; its sources are the folder's own .cpp files
-# and no other's. The system's files service (its *_files.cpp) goes into the
-# game with the shared pieces, since the simulation runs over it too. A new
-# front end, system or speaker is a folder with a part.cmake and its name in
-# the list of known values below.
+# definitions); its sources are the folder's own .cpp files and no other's.
+# The system's files service (its *_files.cpp) goes into the game with the
+# shared pieces, since the simulation runs over it too. A new front end,
+# system or speaker is a folder with a part.cmake and its name in the list
+# of known values below.
 set(VELOX_FRONT_ENDS terminal wincon)
 set(VELOX_SYSTEMS posix win32)
 set(VELOX_SOUNDS alsa waveout silent)
@@ -62,26 +61,47 @@ message(STATUS "Platform: front end ${VELOX_FRONT_END}, system ${VELOX_SYSTEM}, 
   "sound ${VELOX_SOUND}")
 
 set(VELOX_PLATFORM_DIR ${PROJECT_SOURCE_DIR}/src/platform)
-set(VELOX_PLATFORM_LIBRARIES "")
-set(VELOX_PLATFORM_DEFINITIONS "")
+
+# The system, one for the whole build: its part.cmake appends what every
+# target of the build needs to VELOX_SYSTEM_DEFINITIONS and
+# VELOX_SYSTEM_LIBRARIES.
+set(VELOX_SYSTEM_DEFINITIONS "")
+set(VELOX_SYSTEM_LIBRARIES "")
+include(${VELOX_PLATFORM_DIR}/system/${VELOX_SYSTEM}/part.cmake)
 
 # The pieces every implementation shares: the top of src/platform/ alone.
 file(GLOB PLATFORM_COMMON_SOURCES CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/*.cpp)
-
-# What the front ends share, what the systems share and what the speaker
-# backends share: the top of each axis's folder.
-foreach(axis front system sound)
-  file(GLOB axis_sources CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/${axis}/*.cpp)
-  list(APPEND PLATFORM_SOURCES ${axis_sources})
-endforeach()
-foreach(part system/${VELOX_SYSTEM} front/${VELOX_FRONT_END} sound/${VELOX_SOUND})
-  file(GLOB part_sources CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/${part}/*.cpp)
-  list(APPEND PLATFORM_SOURCES ${part_sources})
-  include(${VELOX_PLATFORM_DIR}/${part}/part.cmake)
-endforeach()
-set(PLATFORM_SYSTEM_FILES_SOURCES ${PLATFORM_SOURCES})
+# The system's sources; its files service goes into the game's library.
+file(GLOB PLATFORM_SYSTEM_SOURCES CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/system/*.cpp
+  ${VELOX_PLATFORM_DIR}/system/${VELOX_SYSTEM}/*.cpp)
+set(PLATFORM_SYSTEM_FILES_SOURCES ${PLATFORM_SYSTEM_SOURCES})
 list(FILTER PLATFORM_SYSTEM_FILES_SOURCES INCLUDE REGEX "/system/[^/]+/[^/]*_files\\.cpp$")
-list(REMOVE_ITEM PLATFORM_SOURCES ${PLATFORM_SYSTEM_FILES_SOURCES})
+list(REMOVE_ITEM PLATFORM_SYSTEM_SOURCES ${PLATFORM_SYSTEM_FILES_SOURCES})
+
+# velox_add_platform(target FRONT_END name SOUND name): an object library of
+# the rest of the system, the front end and the speaker backend named, with
+# what the folders share at the top of their axes, and what their part.cmake
+# files say they need (appended to VELOX_PLATFORM_LIBRARIES and
+# VELOX_PLATFORM_DEFINITIONS). velox takes VELOX_FRONT_END and VELOX_SOUND; a
+# program with another front end (a window of its own beside the terminal)
+# makes one more.
+function(velox_add_platform target)
+  cmake_parse_arguments(PARSE_ARGV 1 PLATFORM "" "FRONT_END;SOUND" "")
+  if(NOT PLATFORM_FRONT_END IN_LIST VELOX_FRONT_ENDS OR NOT PLATFORM_SOUND IN_LIST VELOX_SOUNDS)
+    message(FATAL_ERROR "${target}: no front end ${PLATFORM_FRONT_END} or sound ${PLATFORM_SOUND}")
+  endif()
+  set(VELOX_PLATFORM_LIBRARIES ${VELOX_SYSTEM_LIBRARIES})
+  set(VELOX_PLATFORM_DEFINITIONS ${VELOX_SYSTEM_DEFINITIONS})
+  file(GLOB sources CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/front/*.cpp
+    ${VELOX_PLATFORM_DIR}/front/${PLATFORM_FRONT_END}/*.cpp ${VELOX_PLATFORM_DIR}/sound/*.cpp
+    ${VELOX_PLATFORM_DIR}/sound/${PLATFORM_SOUND}/*.cpp)
+  include(${VELOX_PLATFORM_DIR}/front/${PLATFORM_FRONT_END}/part.cmake)
+  include(${VELOX_PLATFORM_DIR}/sound/${PLATFORM_SOUND}/part.cmake)
+  add_library(${target} OBJECT ${PLATFORM_SYSTEM_SOURCES} ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(${target} PUBLIC ${VELOX_PLATFORM_DEFINITIONS})
+  target_link_libraries(${target} PUBLIC ${VELOX_PLATFORM_LIBRARIES})
+endfunction()
 
 file(GLOB PLATFORM_SIM_SOURCES CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/front/sim/*.cpp)
 

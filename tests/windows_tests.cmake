@@ -18,7 +18,7 @@ endforeach()
 
 add_library(velox_sim OBJECT ${PLATFORM_SIM_SOURCES})
 target_include_directories(velox_sim PUBLIC src)
-target_compile_definitions(velox_sim PUBLIC ${VELOX_PLATFORM_DEFINITIONS})
+target_compile_definitions(velox_sim PUBLIC ${VELOX_SYSTEM_DEFINITIONS})
 target_compile_options(velox_sim PRIVATE ${VELOX_WARNINGS_AS_ERRORS})
 
 file(GLOB VELOX_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp tests/scenario/*.cpp)
