@@ -36,9 +36,9 @@
 
 #include "platform/console_stream.h"
 #include "platform/files.h"
+#include "platform/front/terminal/terminal.h"
 #include "platform/process.h"
 #include "platform/speaker_service.h"
-#include "platform/terminal/terminal.h"
 
 namespace {
 
