@@ -243,9 +243,8 @@ int createBeside(const char* beside, std::string& temporary, int& handle) {
   if (replacing) {
     // The class's group keeps its rights: the new file takes the old one's
     // group where the player belongs to it (a folder with the set-group-ID
-    // bit gives it by itself), then whoever may read and write the old file
-    // may do so with the new one. The group is given first, as a change of
-    // group may clear the mode's special bits.
+    // bit gives it by itself), and whoever may read and write the old file
+    // may do so with the new one.
     if (::fchown(handle, static_cast<uid_t>(-1), status.st_gid) != 0) {
       // Not one of the player's groups: the new file keeps the player's own.
     }
