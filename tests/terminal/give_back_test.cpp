@@ -112,8 +112,10 @@ TEST(TerminalGiveBack, AnUncaughtExceptionGivesTheTerminalBack) {
 TEST(TerminalGiveBack, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
   // Those of one system alone and the real-time ones among them; each ends
   // the process as it would have.
-  std::vector<int> ending = {SIGQUIT, SIGUSR1,  SIGALRM,      SIGPIPE,
-                             SIGIO,   SIGRTMIN, SIGRTMIN + 3, SIGRTMAX};
+  std::vector<int> ending = {SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGRTMIN, SIGRTMIN + 3, SIGRTMAX};
+#if defined(SIGPOLL) && SIGIO == SIGPOLL  // the BSDs ignore their SIGIO
+  ending.push_back(SIGIO);
+#endif
 #ifdef SIGSTKFLT
   ending.push_back(SIGSTKFLT);
 #endif
