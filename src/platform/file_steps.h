@@ -22,3 +22,8 @@ int fileFailed(std::string_view name, int otherwise);
 // file (a folder, a device). In file_steps.cpp.
 int fileFailedOn(int handle, int otherwise);
 int fileNotRegular(const char* name);
+
+// Whether the last fileWriteTemporary or fileReplace failed because the
+// folder refuses a new file or a rename there, where the file itself may
+// still be written in place. In each files service.
+bool fileFolderRefused();

@@ -6,11 +6,13 @@
 // after the screen is given back. A signal that was ignored when the program
 // started (nohup, a background job) stays ignored.
 //
-// Every other signal that ends a process, and an uncaught exception, cannot
+// Every other signal whose default ends the process (every number but those
+// that are ignored, stop or continue by default), and an uncaught exception, cannot
 // wait for a read: the program may be stuck or broken. Its handler
 // (endAsTheSignalWould) has the front end give the screen back at once
 // (frontGiveBackNow, async-signal-safe calls only), then ends the process as
-// that signal would have.
+// that signal would have. A whole file being written beside the one it
+// replaces is removed first, so such an end leaves no temporary file.
 //
 // A hold (posixBlockSignals, and processHoldSignals for a locked file step)
 // blocks every signal but the faults while it lasts; the audio thread blocks
@@ -19,11 +21,14 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 
+#include "platform/files.h"
 #include "platform/front/front_end.h"
 #include "platform/process.h"
 #include "platform/system/posix.h"
@@ -41,15 +46,44 @@ struct PosixSignals {
 };
 PosixSignals signals;
 
-// The signals whose default is to end the process, caught to give the
-// screen back first. SIGKILL and SIGSTOP cannot be caught.
-constexpr int fatalSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-                                SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGXCPU,
-                                SIGXFSZ, SIGSYS,  SIGPROF, SIGVTALRM,
-#ifdef SIGPWR  // Linux's alone
-                                SIGPWR
+// The signals whose default is not to end the process: it ignores them, stops
+// or goes on. Every other signal number ends it, the real-time ones and
+// those of one system alone (SIGSTKFLT, SIGPWR, SIGEMT ...) among them.
+// SIGIO ends it where it is SIGPOLL (Linux, System V); the BSDs ignore it.
+constexpr int signalsThatDoNotEnd[] = {
+    SIGCHLD,  SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH,
+#ifdef SIGINFO
+    SIGINFO,
+#endif
+#ifdef SIGTHR
+    SIGTHR,
+#endif
+#ifdef SIGLIBRT
+    SIGLIBRT,
+#endif
+#if defined(SIGIO) && (!defined(SIGPOLL) || SIGIO != SIGPOLL)
+    SIGIO,
 #endif
 };
+
+// Handled otherwise: the breaks only set a flag, SIGXFSZ is ignored so a
+// write past the size limit fails, and SIGKILL cannot be caught.
+constexpr int signalsHandledOtherwise[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGKILL};
+
+#ifdef NSIG
+constexpr int signalLimit = NSIG;
+#else
+constexpr int signalLimit = 65;
+#endif
+
+// A signal whose default ends the process, caught to give the screen back
+// first.
+bool endsTheProcess(int number) {
+  auto listed = [number](const auto& list) {
+    return std::find(std::begin(list), std::end(list), number) != std::end(list);
+  };
+  return !listed(signalsThatDoNotEnd) && !listed(signalsHandledOtherwise);
+}
 
 // The signals held back (posixBlockSignals), and the mask found.
 struct SignalHold {
@@ -77,6 +111,7 @@ void setHandler(int number, void (*handler)(int), int flags) {
 // fault, by coming again).
 void endAsTheSignalWould(int number) {
   int savedErrno = errno;
+  fileRemoveUnfinished();
   frontGiveBackNow();
   setHandler(number, SIG_DFL, 0);
   raise(number);
@@ -84,6 +119,7 @@ void endAsTheSignalWould(int number) {
 }
 
 void endOnUncaughtException() {
+  fileRemoveUnfinished();
   frontGiveBackNow();
   std::abort();
 }
@@ -156,8 +192,12 @@ void processStart() {
   stack.ss_size = sizeof handlerStack;
   sigaltstack(&stack, nullptr);
   setHandler(SIGXFSZ, SIG_IGN, 0);  // a write past the file size limit fails (EFBIG) instead
-  for (int number : fatalSignals) {
-    if (!isIgnored(number)) setHandler(number, endAsTheSignalWould, SA_ONSTACK);
+  // A number the system keeps for itself (glibc's first real-time signals)
+  // refuses the handler, and one it does not have is not sent.
+  for (int number = 1; number < signalLimit; ++number) {
+    if (endsTheProcess(number) && !isIgnored(number)) {
+      setHandler(number, endAsTheSignalWould, SA_ONSTACK);
+    }
   }
   std::set_terminate(endOnUncaughtException);
 }
