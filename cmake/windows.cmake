@@ -64,4 +64,8 @@ add_custom_target(velox_zip DEPENDS ${VELOX_DIST_ZIP})
 
 if(VELOX_TESTS)
   include(tests/windows_tests.cmake)
+  # The floor of the benchmark of velox.exe under wine (bench/wine).
+  add_executable(velox_console_floor bench/wine/console_floor.cpp)
+  target_compile_definitions(velox_console_floor PRIVATE ${VELOX_WINDOWS_DEFINITIONS})
+  target_link_options(velox_console_floor PRIVATE -static)
 endif()
