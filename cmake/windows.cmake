@@ -33,12 +33,23 @@ add_library(velox_console OBJECT ${PLATFORM_WINDOWS_SOURCES})
 target_include_directories(velox_console PUBLIC src)
 target_compile_definitions(velox_console PUBLIC ${VELOX_WINDOWS_DEFINITIONS})
 
+# The icon, drawn in tools/velox-icon.py, and the manifest, in the resources.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VELOX_ICON ${CMAKE_CURRENT_BINARY_DIR}/velox.ico)
+set(VELOX_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/velox.manifest)
+add_custom_command(OUTPUT ${VELOX_ICON}
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/velox-icon.py ${VELOX_ICON}
+  DEPENDS tools/velox-icon.py VERBATIM)
+configure_file(cmake/velox.manifest.in ${VELOX_MANIFEST} @ONLY)
 configure_file(cmake/velox.rc.in ${CMAKE_CURRENT_BINARY_DIR}/velox.rc @ONLY)
-add_executable(velox src/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/velox.rc)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/velox.rc PROPERTIES
+  OBJECT_DEPENDS "${VELOX_ICON};${VELOX_MANIFEST}")
+# src/main_windows.cpp: the arguments from the UTF-16 command line (wmain).
+add_executable(velox src/main_windows.cpp ${CMAKE_CURRENT_BINARY_DIR}/velox.rc)
 # winmm: the speaker's waveOut. Everything else comes from the system
 # libraries every Windows has (kernel32, user32, msvcrt).
 target_link_libraries(velox PRIVATE velox_game velox_console winmm)
-target_link_options(velox PRIVATE -static $<$<CONFIG:Release>:-s>)
+target_link_options(velox PRIVATE -static -municode $<$<CONFIG:Release>:-s>)
 
 # The zip: the program and its texts, the manual page as plain text, every
 # text with CR LF line ends for the editors of Windows.

@@ -2,7 +2,8 @@
 # The zip a Windows player unpacks (make windows): velox.exe, README.txt,
 # LICENSE.txt, NEWS.txt and the manual page as plain text (velox.txt), each
 # text with CR LF line ends; velox.exe needs no DLL beyond the ones every
-# Windows has, and its version resource carries the project's version.
+# Windows has, its icon and manifest are in its resources, and its version
+# resource carries the project's version.
 #
 #   sh windows_zip_test.sh ZIP VERSION OBJDUMP
 set -e
@@ -38,6 +39,17 @@ for dll in $dlls; do
     kernel32.dll | msvcrt.dll | winmm.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
     *) fail "velox.exe needs $dll" ;;
   esac
+done
+
+# The resources: the game's icon (a group icon, type 14) and the manifest
+# (type 24), which asks for UTF-8 as the code page and long paths.
+resources=$("$objdump" -p "$top/velox.exe" | sed -n '/Resource Directory section/,$p')
+for type in 0x00000e 0x000018; do
+  echo "$resources" | grep -q "Entry: ID: $type," || fail "velox.exe has no resource of type $type"
+done
+manifest=$(strings "$top/velox.exe" | sed -n '/<assembly/,/<\/assembly>/p')
+for setting in '<activeCodePage[^>]*>UTF-8<' '<longPathAware[^>]*>true<' '<supportedOS Id='; do
+  echo "$manifest" | grep -q "$setting" || fail "the manifest has no $setting"
 done
 
 # The version resource (UTF-16 strings): FileVersion and ProductVersion.

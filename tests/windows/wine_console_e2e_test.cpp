@@ -42,7 +42,7 @@ class WineConsole : public PtyTest {
     }
     ASSERT_TRUE(ptyStart(run, options));
     const bool small = options.rows < 16 || options.columns < 41;
-    ASSERT_TRUE(small ? waitForRow(1, "Terminal too small:", startTimeoutMs)
+    ASSERT_TRUE(small ? waitForRow(5, "Please make it larger.", startTimeoutMs)
                       : waitForRow(9, "Your Name?", startTimeoutMs))
         << ptyScreenText(run);
   }
@@ -145,6 +145,30 @@ TEST_F(WineConsole, EscEndsTheRoundAndTryAgainPlaysAnother) {
             "\x08"
             "ANN     ");
   EXPECT_EQ(record.substr(20, 2), littleEndian(2, 2));
+}
+
+// A name given on the command line signs in the member its letters typed at
+// the prompt would: "josé" is JOS and é (82h in the member file), not the
+// byte of another code page or a "?".
+TEST_F(WineConsole, ANameArgumentOutsideAsciiIsTheNameTyped) {
+  PtyOptions options;
+  options.arguments = {"jos\u00e9", "-s"};
+  ASSERT_TRUE(ptyStart(run, options));
+  TypingPoint point;
+  ASSERT_TRUE(waitForTypingPoint(run, point, startTimeoutMs)) << ptyScreenText(run);
+  ptyKey(run, VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(waitForRow(13, "Try again? (Y/N)")) << ptyScreenText(run);
+  ptyType(run, "n");
+  EXPECT_TRUE(ptyWaitFor(
+      run,
+      [&] { return ptyRowHas(run, 1, "** VELOX RANKING **") && ptyRowHas(run, 3, "JOS\u00e9 "); },
+      screenTimeoutMs))
+      << ptyScreenText(run);
+  ptyType(run, " ");
+  expectEndWith(0);
+  EXPECT_EQ(fileBytes(run.directory + "/velox.mem").substr(0, 9),
+            "\x08"
+            "JOS\x82    ");
 }
 
 // Ctrl-C at the name prompt is a key the game reads, and it ends the game
