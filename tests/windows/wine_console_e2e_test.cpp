@@ -171,6 +171,25 @@ TEST_F(WineConsole, ANameArgumentOutsideAsciiIsTheNameTyped) {
             "JOS\x82    ");
 }
 
+// Started in a console of its own, as a double-click starts it (so wine
+// starts every program), the usage stays until a key: the window would
+// close with the program.
+TEST_F(WineConsole, TheLastMessageStaysUntilAKeyInAConsoleOfItsOwn) {
+  PtyOptions options;
+  options.arguments = {"-x"};
+  ASSERT_TRUE(ptyStart(run, options));
+  auto shown = [&](std::string_view text) {
+    return ptyScreenText(run).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(ptyWaitFor(
+      run, [&] { return shown("Press any key to close this window."); }, startTimeoutMs))
+      << ptyScreenText(run);
+  EXPECT_TRUE(shown("VELOX ver1.07h for HP95/100/200LX")) << ptyScreenText(run);
+  EXPECT_FALSE(run.outputEnded);
+  ptyType(run, "x");
+  expectEndWith(1);
+}
+
 // Ctrl-C at the name prompt is a key the game reads, and it ends the game
 // with 255, the console given back, no member file made.
 TEST_F(WineConsole, CtrlCAtTheNamePromptEndsWith255) {

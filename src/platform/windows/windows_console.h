@@ -34,6 +34,8 @@ void windowsPresent();
 void windowsRestore();
 // The console reported a new size: the next present asks for it.
 void windowsNoteSizeEvent();
+// Whether text was written on the console outside the game's screen.
+bool windowsTextOnConsole();
 // The console's input, for the keyboard and the idle wait.
 HANDLE windowsInput();
 // The console's output, for its size and its modes.

@@ -13,6 +13,10 @@
 // locked step of a shared file is under way (processHoldSignals) the break
 // waits for the step's end, which comes well within those seconds.
 //
+// An end with a message and an exit code other than 0 in a console of the
+// program's own keeps the window open until a key, so the message can be
+// read.
+//
 // A crash (an access violation, a stack overflow...) and an uncaught
 // exception cannot wait for a read: the program may be stuck or broken. The
 // unhandled-exception filter and the terminate handler give the console back
@@ -82,6 +86,31 @@ BOOL WINAPI noteControlEvent(DWORD event) {
   }
 }
 
+// A console opened for this program alone (a double-click, a shortcut)
+// closes with it: the last message written there (the usage, a refusal, a
+// run-time error report) stays until a key, a break or the window closed.
+// Keys typed before the message do not count. A console shared with the
+// shell it was started from stays open by itself.
+void holdLastMessage() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  consoleStreamToOutput("\r\nPress any key to close this window.");
+  FlushConsoleInputBuffer(input);
+  HANDLE sources[2] = {input, signals.wake};
+  const DWORD count = signals.wake != nullptr ? 2 : 1;
+  for (;;) {
+    if (signals.breakRequested ||
+        WaitForMultipleObjects(count, sources, FALSE, INFINITE) != WAIT_OBJECT_0) {
+      return;
+    }
+    INPUT_RECORD record;
+    DWORD got = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &got) || got == 0) return;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
+}
+
 }  // namespace
 
 void processStart() {
@@ -113,6 +142,7 @@ void processExitWithMessage(int code, std::string_view message) {
   windowsRestore();
   speakerClose();
   consoleStreamToOutput(message);
+  if (code != 0 && windowsTextOnConsole()) holdLastMessage();
   std::exit(code);
 }
 

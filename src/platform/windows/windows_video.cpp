@@ -12,9 +12,11 @@
 //
 // Under wine the console takes virtual terminal sequences as text: it keeps
 // them in its cells as characters, wraps its lines by their length and sends
-// the terminal only the cells that changed. There the cells are written with
-// the console's own cell calls (WriteConsoleOutputW) into a screen buffer of
-// the game's own, which wine draws on the terminal itself.
+// the terminal only the cells that changed. There, and on a console where
+// virtual terminal processing cannot be turned on (before Windows 10 1809,
+// or the legacy console), the cells are written with the console's own cell
+// calls (WriteConsoleOutputW) into a screen buffer of the game's own, which
+// the console draws itself.
 #include <windows.h>
 
 #include <algorithm>
@@ -62,6 +64,10 @@ void writeAll(HANDLE handle, std::string_view bytes) {
   }
 }
 
+// Whether text went to the console outside the game's screen (the usage,
+// a refusal, a run-time error report).
+bool textOnConsole = false;
+
 // A console takes the text as UTF-16, whatever its code page; a file or a
 // pipe gets UTF-8.
 void writeText(HANDLE handle, std::string_view utf8) {
@@ -76,6 +82,7 @@ void writeText(HANDLE handle, std::string_view utf8) {
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), units);
   DWORD written = 0;
   WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  textOnConsole = true;
 }
 
 void writeError(std::string_view text) {
@@ -123,7 +130,8 @@ CHAR_INFO consoleCell(std::uint8_t character, std::uint8_t attribute) {
 constexpr int runGapCells = 8;
 
 // Writes the cells of `image` within the window that differ from the cells
-// shown, a run of changed cells of a row at a time; every cell when whole.
+// shown, a run of changed cells of a row at a time; every cell in one
+// write when whole.
 // Wine's console sends its terminal every cell written, changed or not, so
 // an unchanged cell written costs as much as a changed one.
 void writeChangedCells(const ScreenImage& image, bool whole, int rows, int columns) {
@@ -132,9 +140,15 @@ void writeChangedCells(const ScreenImage& image, bool whole, int rows, int colum
   for (int at = 0; at < videoRows * videoColumns; ++at) {
     cells[at] = consoleCell(image.cells[at * 2], image.cells[at * 2 + 1]);
   }
+  if (whole) {
+    SMALL_RECT region{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+    WriteConsoleOutputW(screen.cellBuffer, cells.data(), {videoColumns, videoRows}, {0, 0},
+                        &region);
+    return;
+  }
   auto changed = [&](int row, int column) {
     const int at = (row * videoColumns + column) * 2;
-    return whole || std::memcmp(shown + at, image.cells + at, 2) != 0;
+    return std::memcmp(shown + at, image.cells + at, 2) != 0;
   };
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns;) {
@@ -277,6 +291,28 @@ void prepareGiveBack() {
   processExit(1);
 }
 
+bool virtualTerminalOn() {
+  DWORD outputMode = 0;
+  return GetConsoleMode(screen.output, &outputMode) &&
+         (outputMode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+// A console that cannot take virtual terminal sequences (before Windows 10
+// 1809, or with the legacy console on) is drawn with the cell calls, as
+// under wine. Only a console that gives no screen buffer of its own either
+// is refused.
+void drawCellsInstead() {
+  if (!takeCellBuffer()) {
+    windowsDisarmGiveBack();
+    windowsSetModes(screen.found);
+    refuse("velox: this console cannot show the game\n");
+  }
+  screen.program.activeBuffer = screen.cellBuffer;
+  learnSize();
+  prepareGiveBack();
+  windowsSetModes(screen.program);
+}
+
 // The give-back is armed before the first change to the console and kept
 // ready at every change after it, so a crash at any point gives back what
 // was changed. Right after the mode is set the cells are blank: the screen
@@ -294,18 +330,18 @@ void takeConsole() {
   learnSize();
   prepareGiveBack();
   windowsSetModes(screen.program);
-  DWORD outputMode = 0;
-  GetConsoleMode(screen.output, &outputMode);
-  if (!drawsCells() && !(outputMode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-    windowsDisarmGiveBack();
-    windowsSetModes(screen.found);
-    refuse("velox: this console cannot show the game: it needs Windows 10 1809 or later\n");
-  }
+  if (!drawsCells() && !virtualTerminalOn()) drawCellsInstead();
   screen.set = true;
   // Wine's console takes its terminal's keys (raw, no echo) only once
-  // something waits on its input: a moment's wait before the first screen,
-  // so that no key typed at it meets the terminal's line discipline.
-  if (onWine) WaitForSingleObject(screen.input, 1);
+  // something waits on its input or asks it for its records: a moment's
+  // wait and one ask before the first screen, so that no key typed at it
+  // meets the terminal's line discipline (the keyboard asks only once the
+  // input is signalled).
+  if (onWine) {
+    WaitForSingleObject(screen.input, 1);
+    DWORD waiting = 0;
+    GetNumberOfConsoleInputEvents(screen.input, &waiting);
+  }
   redrawWhole(renderTake(screen.shown.capabilities), false);
   prepareGiveBack();
 }
@@ -331,6 +367,10 @@ bool videoScreenIsSet() {
 
 void consoleStreamToOutput(std::string_view text) {
   writeText(GetStdHandle(STD_OUTPUT_HANDLE), cp437TextToUtf8(text));
+}
+
+bool windowsTextOnConsole() {
+  return textOnConsole;
 }
 
 void windowsWriteAll(std::string_view bytes) {
