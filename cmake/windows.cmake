@@ -16,8 +16,9 @@ file(GLOB PLATFORM_WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
 set(VELOX_WINDOWS_FILES ${PROJECT_SOURCE_DIR}/src/platform/windows/windows_files.cpp)
 list(REMOVE_ITEM PLATFORM_WINDOWS_SOURCES ${VELOX_WINDOWS_FILES})
 
-# Windows 10 1809 is the first with the console's virtual terminal
-# processing; UNICODE picks the wide (UTF-16) system calls throughout.
+# Windows 10; from 1809 on, the console's virtual terminal processing draws
+# the game (before it, the console's cell calls). UNICODE picks the wide
+# (UTF-16) system calls throughout.
 set(VELOX_WINDOWS_DEFINITIONS _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE
   WIN32_LEAN_AND_MEAN NOMINMAX)
 
@@ -69,7 +70,7 @@ add_custom_command(OUTPUT ${VELOX_DIST_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VELOX_DIST_ZIP}
   COMMAND ${VELOX_ZIP} -qrX ${VELOX_DIST_ZIP} ${VELOX_DIST_NAME}
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-  DEPENDS velox tools/windows-texts.sh README.md LICENSE NEWS docs/velox.6
+  DEPENDS velox tools/windows-texts.sh docs/windows-readme.txt LICENSE NEWS docs/velox.6
   VERBATIM)
 add_custom_target(velox_zip DEPENDS ${VELOX_DIST_ZIP})
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The zip a Windows player unpacks (make windows): velox.exe, README.txt,
 # LICENSE.txt, NEWS.txt and the manual page as plain text (velox.txt), each
-# text with CR LF line ends; velox.exe needs no DLL beyond the ones every
+# text in ASCII with CR LF line ends; velox.exe needs no DLL beyond the ones every
 # Windows has, its icon and manifest are in its resources, and its version
 # resource carries the project's version.
 #
@@ -27,6 +27,14 @@ for file in README.txt LICENSE.txt NEWS.txt velox.txt; do
   returns=$(tr -d -c '\r' <"$top/$file" | wc -c)
   [ "$lines" -gt 0 ] && [ "$lines" -eq "$returns" ] || fail "$file: $returns CRs for $lines lines"
 done
+# Every text in ASCII, which a console shows in any code page; the README
+# the Windows player's, naming no file of the source tree.
+for file in README.txt LICENSE.txt NEWS.txt velox.txt; do
+  if LC_ALL=C grep -q '[^[:print:][:space:]]' "$top/$file"; then fail "$file is not ASCII"; fi
+done
+grep -q 'velox.exe' "$top/README.txt" || fail "README.txt does not name velox.exe"
+if grep -q '\.md\b' "$top/README.txt"; then fail "README.txt names a file the zip lacks"; fi
+
 # The manual as text: its sections, and no overstrike left of the bold.
 grep -q "^SYNOPSIS" "$top/velox.txt" || fail "velox.txt has no SYNOPSIS"
 if grep -q "$(printf '\b')" "$top/velox.txt"; then fail "velox.txt has backspaces"; fi
