@@ -147,6 +147,39 @@ TEST_F(WineConsole, EscEndsTheRoundAndTryAgainPlaysAnother) {
   EXPECT_EQ(record.substr(20, 2), littleEndian(2, 2));
 }
 
+// Wine's console sends its terminal every cell written to it: a hit, which
+// changes a few cells of three rows, is written as those cells, not as the
+// screen's 2000 (about 800 bytes a hit then, about 90 now).
+TEST_F(WineConsole, AHitSendsOnlyTheCellsItChanged) {
+  start({"-s"});
+  if (HasFatalFailure()) return;
+  signIn("cells");
+  if (HasFatalFailure()) return;
+  constexpr int hits = 5;
+  std::size_t bytes = 0;
+  for (int hit = 0; hit < hits; ++hit) {
+    TypingPoint point;
+    ASSERT_TRUE(waitForTypingPoint(run, point, screenTimeoutMs)) << ptyScreenText(run);
+    ptyPump(run, 0);
+    const std::size_t before = run.output.size();
+    ptyType(run, std::string(1, point.expected));
+    ASSERT_TRUE(ptyWaitFor(
+        run, [&] { return hitShown(run, point); }, screenTimeoutMs))
+        << ptyScreenText(run);
+    bytes += run.output.size() - before;
+  }
+  EXPECT_LT(bytes / hits, 400U) << bytes << " bytes for " << hits << " hits";
+  ptyKey(run, VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(waitForRow(13, "Try again? (Y/N)")) << ptyScreenText(run);
+  ptyType(run, "n");
+  ASSERT_TRUE(ptyWaitFor(
+      run, [&] { return ptyRowHas(run, 1, "** VELOX RANKING **") && ptyRowHas(run, 3, "CELLS"); },
+      screenTimeoutMs))
+      << ptyScreenText(run);
+  ptyType(run, " ");
+  expectEndWith(0);
+}
+
 // A name given on the command line signs in the member its letters typed at
 // the prompt would: "josé" is JOS and é (82h in the member file), not the
 // byte of another code page or a "?".

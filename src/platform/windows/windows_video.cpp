@@ -131,9 +131,13 @@ constexpr int runGapCells = 8;
 
 // Writes the cells of `image` within the window that differ from the cells
 // shown, a run of changed cells of a row at a time; every cell in one
-// write when whole.
-// Wine's console sends its terminal every cell written, changed or not, so
-// an unchanged cell written costs as much as a changed one.
+// write when whole. Wine's console sends its terminal every cell written,
+// changed or not, so an unchanged cell written costs as much as a changed
+// one; and it sends each write on as it comes, so the terminal may show a
+// frame in parts. The rows go from the top down, as a terminal's frame
+// comes (a line before the mark under it), but the status line goes last:
+// its counts say what the frame shows, so whoever reads the terminal and
+// sees a key counted sees everything that key changed.
 void writeChangedCells(const ScreenImage& image, bool whole, int rows, int columns) {
   const std::uint8_t* shown = screen.shown.cells.data();
   std::array<CHAR_INFO, videoRows * videoColumns> cells{};
@@ -150,7 +154,8 @@ void writeChangedCells(const ScreenImage& image, bool whole, int rows, int colum
     const int at = (row * videoColumns + column) * 2;
     return std::memcmp(shown + at, image.cells + at, 2) != 0;
   };
-  for (int row = 0; row < rows; ++row) {
+  for (int step = 1; step <= rows; ++step) {
+    const int row = step % rows;  // row 0, the status line, last
     for (int column = 0; column < columns;) {
       if (!changed(row, column)) {
         ++column;
