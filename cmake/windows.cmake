@@ -1,40 +1,14 @@
 # The Windows build, cross-compiled with mingw-w64 (cmake/mingw-w64.cmake):
-# velox.exe, a native console program, from the same game folders, the
-# platform code every real implementation shares and src/platform/windows.
-# The POSIX files service is left out: src/platform/windows has its own.
+# velox.exe, a native console program (the front end, system and speaker
+# cmake/platform.cmake picks for Windows), linked statically.
 #
 # `make windows` builds velox.exe and the zip a Windows player unpacks
 # (target velox_zip); with VELOX_TESTS the unit and scenario tests are
 # built for Windows too (tests/windows_tests.cmake) and run under wine.
 enable_language(RC)
 
-set(VELOX_POSIX_FILES ${PROJECT_SOURCE_DIR}/src/platform/files.cpp)
-list(REMOVE_ITEM PLATFORM_COMMON_SOURCES ${VELOX_POSIX_FILES})
-file(GLOB PLATFORM_WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
-# The files service is shared by the console platform and the simulation
-# that the tests run, as files.cpp is on Linux.
-set(VELOX_WINDOWS_FILES ${PROJECT_SOURCE_DIR}/src/platform/windows/windows_files.cpp)
-list(REMOVE_ITEM PLATFORM_WINDOWS_SOURCES ${VELOX_WINDOWS_FILES})
-
-# Windows 10; from 1809 on, the console's virtual terminal processing draws
-# the game (before it, the console's cell calls). UNICODE picks the wide
-# (UTF-16) system calls throughout.
-set(VELOX_WINDOWS_DEFINITIONS _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE
-  WIN32_LEAN_AND_MEAN NOMINMAX)
-
-# GCC 12's -O3 inlining of std::string sees impossible overlapping copies
-# in libstdc++ itself (GCC bug 105651); the Linux build at -O2 does not.
-add_compile_options(-Wno-restrict)
-
-add_library(velox_game OBJECT ${GAME_SOURCES} ${PLATFORM_COMMON_SOURCES} ${VELOX_WINDOWS_FILES})
-target_include_directories(velox_game PUBLIC src)
-target_compile_definitions(velox_game PUBLIC ${VELOX_WINDOWS_DEFINITIONS})
-
-add_library(velox_console OBJECT ${PLATFORM_WINDOWS_SOURCES})
-target_include_directories(velox_console PUBLIC src)
-target_compile_definitions(velox_console PUBLIC ${VELOX_WINDOWS_DEFINITIONS})
-
-# The icon, drawn in tools/velox-icon.py, and the manifest, in the resources.
+# The resources: the icon, drawn in tools/velox-icon.py, the manifest and
+# the version.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VELOX_ICON ${CMAKE_CURRENT_BINARY_DIR}/velox.ico)
 set(VELOX_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/velox.manifest)
@@ -45,12 +19,8 @@ configure_file(cmake/velox.manifest.in ${VELOX_MANIFEST} @ONLY)
 configure_file(cmake/velox.rc.in ${CMAKE_CURRENT_BINARY_DIR}/velox.rc @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/velox.rc PROPERTIES
   OBJECT_DEPENDS "${VELOX_ICON};${VELOX_MANIFEST}")
-# src/main_windows.cpp: the arguments from the UTF-16 command line (wmain).
-add_executable(velox src/main_windows.cpp ${CMAKE_CURRENT_BINARY_DIR}/velox.rc)
-# winmm: the speaker's waveOut. Everything else comes from the system
-# libraries every Windows has (kernel32, user32, msvcrt).
-target_link_libraries(velox PRIVATE velox_game velox_console winmm)
-target_link_options(velox PRIVATE -static -municode $<$<CONFIG:Release>:-s>)
+target_sources(velox PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/velox.rc)
+target_link_options(velox PRIVATE -static $<$<CONFIG:Release>:-s>)
 
 # The zip: the program and its texts, the manual page as plain text, every
 # text with CR LF line ends for the editors of Windows.
@@ -78,6 +48,6 @@ if(VELOX_TESTS)
   include(tests/windows_tests.cmake)
   # The floor of the benchmark of velox.exe under wine (bench/wine).
   add_executable(velox_console_floor bench/wine/console_floor.cpp)
-  target_compile_definitions(velox_console_floor PRIVATE ${VELOX_WINDOWS_DEFINITIONS})
+  target_compile_definitions(velox_console_floor PRIVATE ${VELOX_PLATFORM_DEFINITIONS})
   target_link_options(velox_console_floor PRIVATE -static)
 endif()

@@ -44,7 +44,7 @@ dlls=$("$objdump" -p "$top/velox.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | 
 [ -n "$dlls" ] || fail "velox.exe names no DLL at all"
 for dll in $dlls; do
   case "$dll" in
-    kernel32.dll | msvcrt.dll | winmm.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
+    kernel32.dll | msvcrt.dll | winmm.dll | user32.dll | advapi32.dll | ntdll.dll | shell32.dll) ;;
     *) fail "velox.exe needs $dll" ;;
   esac
 done
