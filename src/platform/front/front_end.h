@@ -24,6 +24,11 @@ void frontPresent();
 // Writes UTF-8 text where the player reads it once the screen is given
 // back: the standard output.
 void frontWriteOutput(std::string_view utf8);
+// At an exit, once the screen is given back and the last message written:
+// a front end whose window would close with the program keeps the message
+// up until a key (the Windows console opened for the game alone). Nothing
+// where the message stays anyway (a terminal).
+void frontLastMessageShown(int code);
 // From a fatal signal, a crash or an uncaught exception: gives the screen
 // back at once with what was prepared when it last changed, with nothing
 // the moment forbids (a signal handler's async-signal-safe calls only).

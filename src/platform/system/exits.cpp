@@ -1,6 +1,7 @@
 // The ways out of the program on every system: the screen given back first,
 // whatever the game's own shutdown did or did not do, the speaker closed,
-// then the last message on the restored screen, then the exit code.
+// then the last message on the restored screen (kept up where the window
+// would close with the program), then the exit code.
 #include <cstdlib>
 
 #include "platform/console_stream.h"
@@ -16,6 +17,7 @@ void processExitWithMessage(int code, std::string_view message) {
   frontGiveScreenBack();
   speakerClose();
   consoleStreamToOutput(message);
+  frontLastMessageShown(code);
   std::exit(code);
 }
 

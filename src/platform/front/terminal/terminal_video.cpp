@@ -244,6 +244,9 @@ void frontWriteOutput(std::string_view utf8) {
   writeAll(STDOUT_FILENO, utf8);
 }
 
+// The terminal keeps the message after the program: nothing to hold.
+void frontLastMessageShown(int) {}
+
 bool terminalWriteAll(std::string_view bytes) {
   return writeAll(STDOUT_FILENO, bytes);
 }

@@ -26,5 +26,7 @@ struct ConsoleModes {
 // windows_video.cpp
 // Writes all of the bytes to the console's output.
 void windowsWriteAll(std::string_view bytes);
+// The console reported a new size: the next present asks for it.
+void windowsNoteSizeEvent();
 // The console's input, for the keyboard and the idle wait.
 HANDLE windowsInput();

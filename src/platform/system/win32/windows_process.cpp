@@ -1,5 +1,5 @@
-// Process service for the Windows console: exit codes, the console's control
-// events, and the console given back on every way out.
+// Process service on Win32: the console's control events, the arguments,
+// and the screen given back on a crash.
 //
 // Ctrl-C is a key while the game owns the console (its input mode leaves it
 // unprocessed); before and after, and Ctrl-Break always, come to the control
@@ -18,9 +18,14 @@
 // unhandled-exception filter and the terminate handler give the console back
 // at once (frontGiveBackNow), then let the process end as it would have.
 #include <windows.h>
+// after windows.h
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/front/front_end.h"
 #include "platform/process.h"
@@ -65,7 +70,31 @@ BOOL WINAPI noteControlEvent(DWORD event) {
   }
 }
 
+// An unpaired surrogate, which no typed name holds, becomes U+FFFD.
+std::string utf8Of(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int units = static_cast<int>(wide.size());
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, text.data(), bytes, nullptr, nullptr);
+  return text;
+}
+
 }  // namespace
+
+// main's arguments come in the ANSI code page, where "José" is bytes that no
+// UTF-8 decoder reads as the letters typed at the name prompt: they are
+// split again from the UTF-16 command line.
+std::vector<std::string> processArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(utf8Of(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
 
 void processStart() {
   if (signals.wake == nullptr) signals.wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
