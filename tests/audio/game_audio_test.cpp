@@ -11,11 +11,9 @@
 // capture, so the Windows speaker is held to the same notes and notice.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/capture.h"
@@ -47,6 +45,9 @@ struct Sound {
 // The start tune "_1C1G1c2_2c1_1e1_1c1_1e1_1g9" (C4 G4 C5, then C5 E5 C5
 // E5 G5 apart, each note on the tick after a rest), READY twice (low, two
 // ticks), GO (high, eight) and the miss (high, two).
+// Silence that parts two sounds: longer than any rest inside one.
+constexpr std::int64_t soundGap = capture::frameRate / 100;
+
 const std::vector<Sound> expectedSounds = {
     {{{4561, 1}, {3044, 1}, {2280, 2}}, false},
     {{{2280, 1}}, false},
@@ -65,15 +66,19 @@ bool waitForRow(PtyRun& run, int row, std::string_view text, int timeoutMs = 200
       run, [&] { return ptyRowHas(run, row, text); }, timeoutMs);
 }
 
-// Plays the round: after GO a key that is not the one expected, then Esc,
-// N at "Try again?" and a key at the ranking. (What sounds after the miss,
-// the round's end, is not among the notes checked.)
-void playWithAMiss(PtyRun& run) {
+// Plays the round: after GO a key that is not the one expected, then Esc
+// (once the miss beep has played out, when it is heard), N at "Try again?"
+// and a key at the ranking. (What sounds after the miss, the round's end, is
+// not among the notes checked.)
+void playWithAMiss(PtyRun& run, capture::AudioCapture* audio = nullptr) {
   TypingPoint point;
   ASSERT_TRUE(waitForTypingPoint(run, point, 30000)) << ptyScreenText(run);
   ptyType(run, point.expected == 'q' ? "z" : "q");
   ASSERT_EQ(waitForKeyEffect(run, point), KeyEffect::miss) << ptyScreenText(run);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the beep plays out
+  if (audio != nullptr) {
+    ASSERT_TRUE(capture::waitForSounds(*audio, expectedSounds.size(), soundGap, 30000))
+        << "the miss beep never played out";
+  }
   ptyKey(run, VTERM_KEY_ESCAPE);
   ASSERT_TRUE(waitForRow(run, 13, "Try again? (Y/N)")) << ptyScreenText(run);
   ptyType(run, "n");
@@ -132,12 +137,12 @@ TEST(GameAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
   ptyKey(run, VTERM_KEY_ENTER);
   ASSERT_TRUE(waitForRow(run, 13, "OK? (Yes/No/Quit)")) << ptyScreenText(run);
   ptyType(run, "y");
-  playWithAMiss(run);
+  playWithAMiss(run, &audio);
   ptyFinish(run);
   capture::stopCapture(audio);
   if (HasFatalFailure()) return;
 
-  const auto sounds = capture::findSounds(audio.left, 0, capture::frameRate / 100);
+  const auto sounds = capture::findSounds(audio.left, 0, soundGap);
   ASSERT_GE(sounds.size(), expectedSounds.size()) << "frames captured: " << audio.left.size();
   for (std::size_t i = 0; i < expectedSounds.size(); ++i) {
     expectNotes(audio.left, sounds[i], expectedSounds[i], i);

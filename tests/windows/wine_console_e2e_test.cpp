@@ -11,10 +11,12 @@
 // the buffer found is not drawn again when it is active again). Esc comes
 // as a key record with the character 0. Wine does not see the terminal's
 // window change size. It sets the terminal's modes for its keys only once
-// something waits on its input; the game waits a moment before its first
-// screen, so the tests type as soon as the screen asks (a key typed at the
-// terminal's line discipline would come changed: Enter as Ctrl-Enter).
+// something waits on its input, which may come well after the first screen
+// on a loaded machine: a key typed before that goes through the terminal's
+// line discipline and comes changed (Enter as Ctrl-Enter). So the tests type
+// only once the terminal has left its line mode.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <regex>
 #include <string>
@@ -29,6 +31,12 @@ namespace {
 // first screen may take longer on a loaded machine.
 constexpr int startTimeoutMs = 60000;
 constexpr int screenTimeoutMs = 10000;
+
+// Wine has taken the terminal's keys as they come: no line editing.
+bool keysTakenRaw(const PtyRun& run) {
+  termios modes{};
+  return tcgetattr(run.master, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+}
 
 class WineConsole : public PtyTest {
  protected:
@@ -45,6 +53,9 @@ class WineConsole : public PtyTest {
     ASSERT_TRUE(small ? waitForRow(1, "Terminal too small:", startTimeoutMs)
                       : waitForRow(9, "Your Name?", startTimeoutMs))
         << ptyScreenText(run);
+    ASSERT_TRUE(ptyWaitFor(
+        run, [&] { return keysTakenRaw(run); }, startTimeoutMs))
+        << "the terminal stayed in line mode: " << ptyModes(run);
   }
 
   bool waitForRow(int row, std::string_view text, int timeoutMs = screenTimeoutMs) {
