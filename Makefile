@@ -100,11 +100,13 @@ check: test-needs
 
 # The gate's parts run side by side (-k: every part runs to its end); each
 # one's output goes to its log, and what a failed part printed is shown with
-# its name.
+# its name. The whole run has a temporary folder of its own, which must be
+# empty at the end (tests/package/leaves_nothing_test.sh).
 GATE_PARTS = gate-gcc gate-clang gate-posix gate-release
 test: test-needs
-	@$(MAKE) --no-print-directory -k -j$(words $(GATE_PARTS)) $(GATE_PARTS) \
-	  || { echo "make test: FAILED (the parts named above)"; exit 1; }
+	@sh tests/package/leaves_nothing_test.sh \
+	  $(MAKE) --no-print-directory -k -j$(words $(GATE_PARTS)) $(GATE_PARTS) \
+	  || { echo "make test: FAILED (what is named above)"; exit 1; }
 	@echo "make test: every part passed"
 
 # $(call gate_part,NAME,FOLDER,COMMANDS): runs the commands with their output

@@ -35,6 +35,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -185,8 +186,12 @@ inline void ptyResetSignals() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// The game's environment: the terminal and the locale, and the temporary
+// folder the tests were given, so that the game's log (and wine's server
+// under wine) goes where the tests' own files go.
 inline std::vector<std::string> ptyEnvironment(const PtyOptions& options) {
   std::map<std::string, std::string> variables = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+  if (const char* temporary = std::getenv("TMPDIR")) variables["TMPDIR"] = temporary;
   for (const std::string& entry : options.environment) {
     auto equals = entry.find('=');
     if (equals != std::string::npos) variables[entry.substr(0, equals)] = entry.substr(equals + 1);
