@@ -21,10 +21,28 @@
 
 namespace {
 
-using capture::tickFrames;
-// How far a length may be off: the gate's ramps (2 ms each way) and the
-// audio period a change lands in.
-constexpr double toleranceFrames = 0.015 * capture::frameRate;
+// On Linux the game's clock runs at a quarter of the wall clock's speed
+// (libfaketime; the monotonic clock that the audio path keeps time by is left
+// alone), so its notes last four times as many frames while the audio still
+// plays in real time. A note lasts as long as the game held it, and a game
+// woken late on a busy machine holds a note longer or shorter by how late
+// it was: on the wall clock's ticks, 20 ms late already failed the test.
+// Under wine the game keeps the wall clock: wine takes the time of day
+// partly from its server, which runs without the faked clock.
+#ifdef VELOX_UNDER_WINE
+constexpr const char* slowClock = nullptr;
+constexpr double clockSlowdown = 1;
+#else
+constexpr const char* slowClock = "x0.25";
+constexpr double clockSlowdown = 4;
+#endif
+constexpr double tickFrames = capture::tickFrames * clockSlowdown;
+// How far a length may be off: the gate's ramps (2 ms each way), the audio
+// period a change lands in and the lateness of a game woken late; on the
+// slowed clock up to 90 ms of it, still well under half a tick, so that a
+// note a tick too long or too short fails.
+constexpr double toleranceFrames =
+    slowClock != nullptr ? 0.4 * tickFrames : 0.015 * capture::frameRate;
 
 constexpr std::uint16_t highBeep = 1024;
 constexpr std::uint16_t lowBeep = 2048;
@@ -72,7 +90,7 @@ bool waitForRow(PtyRun& run, int row, std::string_view text, int timeoutMs = 200
 // not among the notes checked.)
 void playWithAMiss(PtyRun& run, capture::AudioCapture* audio = nullptr) {
   TypingPoint point;
-  ASSERT_TRUE(waitForTypingPoint(run, point, 30000)) << ptyScreenText(run);
+  ASSERT_TRUE(waitForTypingPoint(run, point, 60000)) << ptyScreenText(run);
   ptyType(run, point.expected == 'q' ? "z" : "q");
   ASSERT_EQ(waitForKeyEffect(run, point), KeyEffect::miss) << ptyScreenText(run);
   if (audio != nullptr) {
@@ -110,7 +128,8 @@ void expectNotes(const std::vector<std::int32_t>& samples, const capture::Sound&
   for (auto note = expected.notes.rbegin(); note != expected.notes.rend(); ++note) {
     const double noteBegin =
         std::max(static_cast<double>(heard.begin), noteEnd - note->ticks * tickFrames);
-    const double margin = capture::frameRate / 100.0;
+    // Away from where the note may begin or end (its neighbours' pitches).
+    const double margin = toleranceFrames;
     const double hz = capture::risingEdgeHz(samples, static_cast<std::int64_t>(noteBegin + margin),
                                             static_cast<std::int64_t>(noteEnd - margin));
     const double expectedHz = 1193182.0 / note->divisor;
@@ -125,6 +144,14 @@ TEST(GameAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
   ASSERT_TRUE(capture::startCapture(audio));
   PtyOptions options;
   options.environment = {"ALSA_CONFIG_PATH=" + (audio.dir / "asound.conf").string()};
+  if (slowClock != nullptr) {
+    const std::string faketime = findFaketimeLibrary();
+    if (faketime.empty()) GTEST_SKIP() << "libfaketime is not installed";
+    options.environment.insert(
+        options.environment.end(),
+        {"LD_PRELOAD=" + faketime, std::string("FAKETIME=@2026-12-08 10:00:00 ") + slowClock,
+         "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+  }
   PtyRun run;
   ASSERT_TRUE(ptyStart(run, options));
   ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);

@@ -27,9 +27,9 @@ namespace {
 constexpr double tickSeconds = 65536.0 / 1193182.0;
 constexpr auto tick = std::chrono::nanoseconds(static_cast<std::int64_t>(tickSeconds * 1e9));
 
-void holdFor(std::chrono::steady_clock::time_point& at, std::chrono::nanoseconds length) {
-  at += length;
-  std::this_thread::sleep_until(at);
+// At least `length`: on a busy machine longer, which the stamps measure.
+void holdFor(std::chrono::nanoseconds length) {
+  std::this_thread::sleep_for(length);
 }
 
 // The gate opened or closed, and the frame that change sounds at.
@@ -43,27 +43,30 @@ TEST(RealSpeaker, TonesHaveTheirPitchAndLastAsLongAsTheGateWasHeld) {
   ASSERT_TRUE(capture::startCapture(audio));
   speakerOpen();
   std::vector<std::pair<std::int64_t, std::int64_t>> held;  // stamped opening and closing
-  auto at = std::chrono::steady_clock::now();
-  holdFor(at, 3 * tick);
+  holdFor(3 * tick);
   speakerSetDivisor(1024);
   held.emplace_back(setGate(true), 0);
-  holdFor(at, 4 * tick);
+  holdFor(4 * tick);
   held.back().second = setGate(false);
   speakerSetDivisor(4561);
-  holdFor(at, 3 * tick);
+  holdFor(3 * tick);
   held.emplace_back(setGate(true), 0);
-  holdFor(at, 6 * tick);
+  holdFor(6 * tick);
   held.back().second = setGate(false);
   speakerSetDivisor(2048);
-  holdFor(at, 3 * tick);
+  holdFor(3 * tick);
   held.emplace_back(setGate(true), 0);
-  holdFor(at, std::chrono::milliseconds(1));
+  holdFor(std::chrono::milliseconds(1));
   held.back().second = setGate(false);
-  holdFor(at, 3 * tick);
+  // The capture reads at the device's pace: on a busy machine it is still
+  // behind when the last tone has been stamped, and closing the speaker then
+  // would cut off what it has not read.
+  const std::int64_t gap = capture::frameRate / 100;
+  EXPECT_TRUE(capture::waitForSounds(audio, held.size(), gap, 30000)) << "the tones never played";
   speakerClose();
   capture::stopCapture(audio);
 
-  const auto sounds = capture::findSounds(audio.left, 0, capture::frameRate / 100);
+  const auto sounds = capture::findSounds(audio.left, 0, gap);
   ASSERT_EQ(sounds.size(), held.size()) << "frames captured: " << audio.left.size();
   // A tone sounds from its opening on and fades out after its closing, for
   // as long as the ramp or, cut short before it was whole, as long as it
