@@ -119,6 +119,10 @@ gate_part = @mkdir -p $(2); start=$$(date +%s); \
 	  echo "make test: $(1) FAILED (its whole output: $(2)/gate-$(1).log)"; exit 1; \
 	fi
 
+# The test build is the longest part: the other parts' builds run at a lower
+# priority (nice), so that it is given the processors first; their tests
+# run at the usual one.
+NICE = nice -n 10
 # The test build: every test, the Windows build's under wine among them.
 gate-gcc:
 	$(call gate_part,gcc,$(TEST_DIR),set -e; $(call configure,$(TEST_DIR),$(TEST_CONFIG)); \
@@ -128,19 +132,19 @@ gate-gcc:
 gate-posix:
 	$(call gate_part,posix,$(POSIX_DIR),set -e; $(call configure,$(POSIX_DIR),$(TEST_CONFIG) \
 	    -DVELOX_FORCE_POSIX_FALLBACKS=ON -DVELOX_WINDOWS_TESTS=OFF); \
-	  cmake --build $(POSIX_DIR); cd $(POSIX_DIR); $(CTEST))
+	  $(NICE) cmake --build $(POSIX_DIR); cd $(POSIX_DIR); $(CTEST))
 
 # Everything built with clang, and its unit and scenario tests.
 gate-clang:
 	$(call gate_part,clang,$(CLANG_DIR),set -e; $(call configure,$(CLANG_DIR),$(TEST_CONFIG) \
 	    -DCMAKE_CXX_COMPILER=clang++ -DVELOX_WINDOWS_TESTS=OFF); \
-	  cmake --build $(CLANG_DIR); cd $(CLANG_DIR); $(CTEST) -L '^(unit|scenario)$$')
+	  $(NICE) cmake --build $(CLANG_DIR); cd $(CLANG_DIR); $(CTEST) -L '^(unit|scenario)$$')
 
 # The game as make play builds it, warnings as errors.
 gate-release:
 	$(call gate_part,release,$(RELEASE_DIR),set -e; $(call configure,$(RELEASE_DIR), \
 	    -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOX_WERROR=ON); \
-	  cmake --build $(RELEASE_DIR))
+	  $(NICE) cmake --build $(RELEASE_DIR))
 
 bench: test-needs
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON >/dev/null

@@ -10,6 +10,12 @@
 # - windows.velox_tests: the unit and scenario tests, built for Windows.
 # - The Linux programs that drive velox.exe under wine in pseudo-terminals:
 #   the shared-folder sessions and the game's sound, and the console's tests.
+#   They need velox.exe only when they run, so they are built beside it, not
+#   after it.
+#
+# Included first among the tests: ninja starts the jobs it may run in the
+# order of the build file, and the cross build, one long job, is the last
+# to end of the test build otherwise.
 #
 # Every test under wine has a time limit, so a program stuck under wine
 # cannot hang ctest.
@@ -76,7 +82,6 @@ function(velox_wine_driver name)
   target_compile_definitions(${name} PRIVATE VELOX_BINARY="${VELOX_WINDOWS_EXE}"
     VELOX_LAUNCHER="/bin/sh|${PROJECT_SOURCE_DIR}/tools/wine-run.sh|${VELOX_WINEPREFIX}"
     VELOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELOX_UNDER_WINE=1)
-  add_dependencies(${name} velox_windows)
 endfunction()
 
 # Such a program with each of its tests a test of ctest's, labelled wine,

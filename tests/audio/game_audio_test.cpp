@@ -21,19 +21,21 @@
 
 namespace {
 
-// On Linux the game's clock runs at a quarter of the wall clock's speed
-// (libfaketime; the monotonic clock that the audio path keeps time by is left
-// alone), so its notes last four times as many frames while the audio still
-// plays in real time. A note lasts as long as the game held it, and a game
-// woken late on a busy machine holds a note longer or shorter by how late
-// it was: on the wall clock's ticks, 20 ms late already failed the test.
-// Under wine the game keeps the wall clock: wine takes the time of day
-// partly from its server, which runs without the faked clock.
+// The game's clock starts at ten in the morning, so that a round never meets
+// midnight (the game starts none then). On Linux it runs at a quarter of the
+// wall clock's speed (libfaketime; the monotonic clock that the audio path
+// keeps time by is left alone), so its notes last four times as many frames
+// while the audio still plays in real time. A note lasts as long as the game
+// held it, and a game woken late on a busy machine holds a note longer or
+// shorter by how late it was: on the wall clock's ticks, 20 ms late already
+// failed the test. Under wine the clock keeps the wall clock's speed: wine
+// takes the time of day partly from its server, which runs without the faked
+// clock.
 #ifdef VELOX_UNDER_WINE
-constexpr const char* slowClock = nullptr;
+constexpr const char* clockSpeed = "x1";
 constexpr double clockSlowdown = 1;
 #else
-constexpr const char* slowClock = "x0.25";
+constexpr const char* clockSpeed = "x0.25";
 constexpr double clockSlowdown = 4;
 #endif
 constexpr double tickFrames = capture::tickFrames * clockSlowdown;
@@ -42,7 +44,7 @@ constexpr double tickFrames = capture::tickFrames * clockSlowdown;
 // slowed clock up to 90 ms of it, still well under half a tick, so that a
 // note a tick too long or too short fails.
 constexpr double toleranceFrames =
-    slowClock != nullptr ? 0.4 * tickFrames : 0.015 * capture::frameRate;
+    clockSlowdown > 1 ? 0.4 * tickFrames : 0.015 * capture::frameRate;
 
 constexpr std::uint16_t highBeep = 1024;
 constexpr std::uint16_t lowBeep = 2048;
@@ -144,14 +146,12 @@ TEST(GameAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
   ASSERT_TRUE(capture::startCapture(audio));
   PtyOptions options;
   options.environment = {"ALSA_CONFIG_PATH=" + (audio.dir / "asound.conf").string()};
-  if (slowClock != nullptr) {
-    const std::string faketime = findFaketimeLibrary();
-    if (faketime.empty()) GTEST_SKIP() << "libfaketime is not installed";
-    options.environment.insert(
-        options.environment.end(),
-        {"LD_PRELOAD=" + faketime, std::string("FAKETIME=@2026-12-08 10:00:00 ") + slowClock,
-         "FAKETIME_DONT_FAKE_MONOTONIC=1"});
-  }
+  const std::string faketime = findFaketimeLibrary();
+  if (faketime.empty()) GTEST_SKIP() << "libfaketime is not installed";
+  options.environment.insert(
+      options.environment.end(),
+      {"LD_PRELOAD=" + faketime, std::string("FAKETIME=@2026-12-08 10:00:00 ") + clockSpeed,
+       "FAKETIME_DONT_FAKE_MONOTONIC=1"});
   PtyRun run;
   ASSERT_TRUE(ptyStart(run, options));
   ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);

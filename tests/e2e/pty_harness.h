@@ -99,6 +99,11 @@ struct PtyRun {
   std::chrono::steady_clock::time_point started;
 };
 
+// How long a wait for the game may last before it counts as failed: long
+// enough for a loaded machine (a wait ends as soon as what it waits for
+// comes, so a passing test never waits it out).
+constexpr int ptyDeadlineMs = 30000;
+
 inline std::int64_t ptyMillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                start)
@@ -414,7 +419,7 @@ inline void ptyPump(PtyRun& run, int timeoutMs) {
 
 // Pumps until the predicate holds; false when timeoutMs passes first or the
 // game has closed the terminal without it holding.
-inline bool ptyWaitFor(PtyRun& run, const std::function<bool()>& predicate, int timeoutMs = 5000) {
+inline bool ptyWaitFor(PtyRun& run, const std::function<bool()>& predicate, int timeoutMs = ptyDeadlineMs) {
   auto start = std::chrono::steady_clock::now();
   for (;;) {
     if (predicate()) return true;
@@ -500,7 +505,7 @@ inline void ptyResize(PtyRun& run, int rows, int columns) {
 }
 
 // Job control: waits until the game has stopped and its output is all taken.
-inline bool ptyWaitStopped(PtyRun& run, int timeoutMs = 5000) {
+inline bool ptyWaitStopped(PtyRun& run, int timeoutMs = ptyDeadlineMs) {
   auto start = std::chrono::steady_clock::now();
   while (ptyMillisecondsSince(start) <= timeoutMs) {
     ptyPump(run, 0);
@@ -520,7 +525,7 @@ inline void ptyContinue(PtyRun& run) {
 }
 
 // Waits for the end: the terminal closed, then the exit status.
-inline bool ptyWaitExit(PtyRun& run, int timeoutMs = 5000) {
+inline bool ptyWaitExit(PtyRun& run, int timeoutMs = ptyDeadlineMs) {
   auto start = std::chrono::steady_clock::now();
   while (!run.outputEnded && ptyMillisecondsSince(start) <= timeoutMs) ptyPump(run, 20);
   while (ptyMillisecondsSince(start) <= timeoutMs) {

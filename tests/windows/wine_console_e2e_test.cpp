@@ -30,7 +30,7 @@ namespace {
 // Wine starts a program in about a second once its prefix is made; the
 // first screen may take longer on a loaded machine.
 constexpr int startTimeoutMs = 60000;
-constexpr int screenTimeoutMs = 10000;
+constexpr int screenTimeoutMs = ptyDeadlineMs;
 
 // Wine has taken the terminal's keys as they come: no line editing.
 bool keysTakenRaw(const PtyRun& run) {
