@@ -86,6 +86,13 @@ bool waitForRow(PtyRun& run, int row, std::string_view text, int timeoutMs = 200
       run, [&] { return ptyRowHas(run, row, text); }, timeoutMs);
 }
 
+// The name prompt shown, and the terminal taking its keys raw (under wine
+// only once the game waits for a key).
+bool waitForNamePrompt(PtyRun& run) {
+  return waitForRow(run, 9, "Your Name?", ptyDeadlineMs) &&
+         ptyWaitFor(run, [&] { return ptyKeysRaw(run); });
+}
+
 // Plays the round: after GO a key that is not the one expected, then Esc
 // (once the miss beep has played out, when it is heard), N at "Try again?"
 // and a key at the ranking. (What sounds after the miss, the round's end, is
@@ -154,7 +161,7 @@ TEST(GameAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
        "FAKETIME_DONT_FAKE_MONOTONIC=1"});
   PtyRun run;
   ASSERT_TRUE(ptyStart(run, options));
-  ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);
+  ASSERT_TRUE(waitForNamePrompt(run)) << ptyScreenText(run);
   // The device opens beside the game, which never waits for it: a change
   // made before it plays sounds at once when it does. Under wine on a busy
   // machine the opening can take longer than the way to the start tune, so
@@ -193,7 +200,7 @@ TEST(GameAudio, WithoutADeviceTheGameSaysItPlayedSilentlyOnceItHadASound) {
   {
     PtyRun run;
     ASSERT_TRUE(ptyStart(run, options));
-    ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);
+    ASSERT_TRUE(waitForNamePrompt(run)) << ptyScreenText(run);
     ptyCtrl(run, 'c');
     ASSERT_TRUE(ptyWaitExit(run, 20000)) << ptyScreenText(run);
     EXPECT_EQ(run.exitCode, 255);
@@ -202,7 +209,7 @@ TEST(GameAudio, WithoutADeviceTheGameSaysItPlayedSilentlyOnceItHadASound) {
   }
   PtyRun run;
   ASSERT_TRUE(ptyStart(run, options));
-  ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);
+  ASSERT_TRUE(waitForNamePrompt(run)) << ptyScreenText(run);
   ptyType(run, "ann");
   ptyKey(run, VTERM_KEY_ENTER);
   ASSERT_TRUE(waitForRow(run, 13, "OK? (Yes/No/Quit)")) << ptyScreenText(run);

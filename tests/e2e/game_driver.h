@@ -136,7 +136,8 @@ inline KeyEffect keyEffectShown(const PtyRun& run, const TypingPoint& before) {
 }
 
 // Waits until the key typed at before has shown its whole effect.
-inline KeyEffect waitForKeyEffect(PtyRun& run, const TypingPoint& before, int timeoutMs = ptyDeadlineMs) {
+inline KeyEffect waitForKeyEffect(PtyRun& run, const TypingPoint& before,
+                                  int timeoutMs = ptyDeadlineMs) {
   KeyEffect effect = KeyEffect::none;
   ptyWaitFor(
       run, [&] { return (effect = keyEffectShown(run, before)) != KeyEffect::none; }, timeoutMs);

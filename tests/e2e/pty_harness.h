@@ -126,6 +126,16 @@ inline std::string ptyModes(const PtyRun& run) {
   return result;
 }
 
+// The terminal takes its keys as they come, no line editing: the game has
+// set its modes, or wine has for velox.exe (only once something waits on
+// the console's input, which on a loaded machine may be well after the
+// first screen). A key typed before that would come changed: Enter as a
+// line feed.
+inline bool ptyKeysRaw(const PtyRun& run) {
+  termios modes{};
+  return tcgetattr(run.master, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+}
+
 inline void ptyWriteAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     ssize_t written = write(fd, bytes, length);
@@ -419,7 +429,8 @@ inline void ptyPump(PtyRun& run, int timeoutMs) {
 
 // Pumps until the predicate holds; false when timeoutMs passes first or the
 // game has closed the terminal without it holding.
-inline bool ptyWaitFor(PtyRun& run, const std::function<bool()>& predicate, int timeoutMs = ptyDeadlineMs) {
+inline bool ptyWaitFor(PtyRun& run, const std::function<bool()>& predicate,
+                       int timeoutMs = ptyDeadlineMs) {
   auto start = std::chrono::steady_clock::now();
   for (;;) {
     if (predicate()) return true;

@@ -16,7 +16,6 @@
 // line discipline and comes changed (Enter as Ctrl-Enter). So the tests type
 // only once the terminal has left its line mode.
 #include <gtest/gtest.h>
-#include <termios.h>
 
 #include <regex>
 #include <string>
@@ -31,12 +30,6 @@ namespace {
 // first screen may take longer on a loaded machine.
 constexpr int startTimeoutMs = 60000;
 constexpr int screenTimeoutMs = ptyDeadlineMs;
-
-// Wine has taken the terminal's keys as they come: no line editing.
-bool keysTakenRaw(const PtyRun& run) {
-  termios modes{};
-  return tcgetattr(run.master, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
-}
 
 class WineConsole : public PtyTest {
  protected:
