@@ -31,13 +31,11 @@
 namespace {
 
 constexpr const char* fakeStart = "2026-12-08 10:00:00";
-// The sessions' clock runs ten times as fast, so that the start signal and
-// the result pass quickly; a player who waits for the other sessions to sign
-// in first plays on a clock of real speed, so that however slowly they come
-// (many sessions under wine on a busy machine) the round's minute does not
-// run out before the player has typed.
-constexpr int clockSpeed = 10;
-constexpr int waitingClockSpeed = 1;
+// The sessions' clock starts in the morning, away from midnight, and runs
+// at the wall clock's speed: however slowly the sessions come (many of them
+// under wine on a busy machine), a round's minute does not run out before
+// its player has typed. (Ten times as fast, it did at a load of 80.)
+constexpr int clockSpeed = 1;
 #ifdef VELOX_LAUNCHER
 // Sessions under wine share one wine server, which a busy machine slows.
 constexpr int trialTimeoutMs = 90000;
@@ -68,11 +66,10 @@ struct Session {
 // barrier FIFO, says it is ready and blocks reading it until the test
 // closes its own end: then every child is released at the same moment.
 bool startSession(Session& s, const std::string& directory, const std::string& name,
-                  const std::string& barrier, int barrierHeld, int ready, rlim_t fileSizeLimit,
-                  int speed) {
+                  const std::string& barrier, int barrierHeld, int ready, rlim_t fileSizeLimit) {
   PtyOptions options;
   options.arguments = {name, "-s"};
-  options.environment = fakedClock(findFaketimeLibrary(), fakeStart, speed);
+  options.environment = fakedClock(findFaketimeLibrary(), fakeStart, clockSpeed);
   std::vector<std::string> arguments = ptyGameCommand(options.arguments);
   std::vector<std::string> environment = ptyEnvironment(options);
   winsize size{};
@@ -287,8 +284,8 @@ class SharedFolderTrials : public ::testing::Test {
       for (std::size_t i = 0; i < names.size(); ++i) {
         Session& s = folder.sessions[i];
         s.plannedHits = hits[i];
-        ASSERT_TRUE(startSession(s, folder.directory, names[i], barrier, held, ready[1],
-                                 fileSizeLimit, settleFirst ? waitingClockSpeed : clockSpeed));
+        ASSERT_TRUE(
+            startSession(s, folder.directory, names[i], barrier, held, ready[1], fileSizeLimit));
         all.push_back(&s);
         folderOf.push_back(&folder);
       }
