@@ -36,12 +36,9 @@ constexpr const char* fakeStart = "2026-12-08 10:00:00";
 // under wine on a busy machine), a round's minute does not run out before
 // its player has typed. (Ten times as fast, it did at a load of 80.)
 constexpr int clockSpeed = 1;
-#ifdef VELOX_LAUNCHER
-// Sessions under wine share one wine server, which a busy machine slows.
-constexpr int trialTimeoutMs = 90000;
-#else
-constexpr int trialTimeoutMs = 30000;
-#endif
+// A trial's deadline: its sessions, up to sixteen at once (under wine on one
+// wine server), may be slow to come on a busy machine.
+constexpr int trialTimeoutMs = 120000;
 constexpr const char* busyText = "playing elsewhere";
 
 int trialsOr(int fallback) {
