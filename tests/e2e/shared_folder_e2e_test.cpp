@@ -485,7 +485,7 @@ using OneSession = SharedFolderTrials;
 // under wine (VELOX_UNDER_WINE): a Windows program has no file size limit
 // (under wine the limit's signal ends wine itself), and a Windows client
 // hands a share's locks to its server, so the Windows game never says that
-// players elsewhere are not seen (platform/windows/windows_files.cpp).
+// players elsewhere are not seen (platform/system/win32/windows_files.cpp).
 #ifndef VELOX_UNDER_WINE
 // A file size limit (ulimit -f) that lets only 22 bytes of a new member's
 // record through: the append fails, the file is cut back to its records,
