@@ -85,23 +85,26 @@ list(REMOVE_ITEM PLATFORM_SYSTEM_SOURCES ${PLATFORM_SYSTEM_FILES_SOURCES})
 # VELOX_PLATFORM_DEFINITIONS). velox takes VELOX_FRONT_END and VELOX_SOUND; a
 # program with another front end (a window of its own beside the terminal)
 # makes one more.
-function(velox_add_platform target)
-  cmake_parse_arguments(PARSE_ARGV 1 PLATFORM "" "FRONT_END;SOUND" "")
+#
+# A macro, not a function: what the part.cmake files find (find_package,
+# pkg_check_modules) stays in the scope of the build, as the tests need it.
+macro(velox_add_platform target)
+  cmake_parse_arguments(PLATFORM "" "FRONT_END;SOUND" "" ${ARGN})
   if(NOT PLATFORM_FRONT_END IN_LIST VELOX_FRONT_ENDS OR NOT PLATFORM_SOUND IN_LIST VELOX_SOUNDS)
     message(FATAL_ERROR "${target}: no front end ${PLATFORM_FRONT_END} or sound ${PLATFORM_SOUND}")
   endif()
   set(VELOX_PLATFORM_LIBRARIES ${VELOX_SYSTEM_LIBRARIES})
   set(VELOX_PLATFORM_DEFINITIONS ${VELOX_SYSTEM_DEFINITIONS})
-  file(GLOB sources CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/front/*.cpp
+  file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/front/*.cpp
     ${VELOX_PLATFORM_DIR}/front/${PLATFORM_FRONT_END}/*.cpp ${VELOX_PLATFORM_DIR}/sound/*.cpp
     ${VELOX_PLATFORM_DIR}/sound/${PLATFORM_SOUND}/*.cpp)
   include(${VELOX_PLATFORM_DIR}/front/${PLATFORM_FRONT_END}/part.cmake)
   include(${VELOX_PLATFORM_DIR}/sound/${PLATFORM_SOUND}/part.cmake)
-  add_library(${target} OBJECT ${PLATFORM_SYSTEM_SOURCES} ${sources})
+  add_library(${target} OBJECT ${PLATFORM_SYSTEM_SOURCES} ${PLATFORM_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${target} PUBLIC ${VELOX_PLATFORM_DEFINITIONS})
   target_link_libraries(${target} PUBLIC ${VELOX_PLATFORM_LIBRARIES})
-endfunction()
+endmacro()
 
 file(GLOB PLATFORM_SIM_SOURCES CONFIGURE_DEPENDS ${VELOX_PLATFORM_DIR}/front/sim/*.cpp)
 
