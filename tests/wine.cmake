@@ -19,6 +19,9 @@ set(VELOX_WINDOWS_EXE ${VELOX_WINDOWS_DIR}/velox.exe)
 set(VELOX_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
 # The command that runs a Windows program under wine, as a list.
 set(VELOX_WINE_RUN /bin/sh ${PROJECT_SOURCE_DIR}/tools/wine-run.sh ${VELOX_WINEPREFIX})
+# The same for the pseudo-terminal harness (tests/e2e/pty_harness.h), its
+# words separated by '|'.
+set(VELOX_WINE_LAUNCHER "/bin/sh|${PROJECT_SOURCE_DIR}/tools/wine-run.sh|${VELOX_WINEPREFIX}")
 set(VELOX_WINE_TIMEOUT 600 CACHE STRING "Seconds a test under wine may take")
 set(VELOX_WINE_FIXTURE wine)
 
@@ -62,7 +65,7 @@ function(velox_wine_driver name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE PkgConfig::VTERM util GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE VELOX_BINARY="${VELOX_WINDOWS_EXE}"
-    VELOX_LAUNCHER="/bin/sh|${PROJECT_SOURCE_DIR}/tools/wine-run.sh|${VELOX_WINEPREFIX}"
+    VELOX_LAUNCHER="${VELOX_WINE_LAUNCHER}"
     VELOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELOX_UNDER_WINE=1)
   add_dependencies(${name} velox_windows)
 endfunction()

@@ -1,0 +1,140 @@
+// The contract suite's driver for an implementation that runs in a
+// terminal: the probe program (probe_main.cpp, built with the terminal, or
+// with the Windows console and run under wine: VELOX_UNDER_WINE) in a
+// pseudo-terminal read back through libvterm. Stages are files in the
+// probe's folder; keys are typed at the terminal; the break is SIGINT from
+// outside, which wine passes to a console program as Ctrl-C.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "contract/contract_driver.h"
+#include "e2e/pty_harness.h"
+
+namespace {
+
+// Wine starts a program in about a second once its prefix is made; a
+// loaded machine may take much longer.
+constexpr int stageTimeoutMs = 60000;
+constexpr int screenTimeoutMs = 10000;
+// Keys the terminal has passed on are taken by a console in this long.
+constexpr int takenAfterMs = 20;
+
+#ifdef VELOX_UNDER_WINE
+constexpr bool underWine = true;
+#else
+constexpr bool underWine = false;
+#endif
+
+class PtyDriver final : public ContractDriver {
+ public:
+  ~PtyDriver() override { finish(); }
+
+  ProbeResult run(std::string_view probe,
+                  const std::function<void(std::string_view stage)>& atStage) override {
+    ProbeResult result;
+    PtyOptions options;
+    options.arguments = {std::string(probe)};
+    if (!ptyStart(pty, options)) {
+      ADD_FAILURE() << "the probe did not start";
+      return result;
+    }
+    foundText = ptyScreenText(pty);
+    if (!followStages(atStage)) ADD_FAILURE() << "the probe stopped\n" << ptyScreenText(pty);
+    if (ptyWaitExit(pty, stageTimeoutMs)) result.exitCode = pty.exitCode;
+    readReport(result);
+    finish();
+    return result;
+  }
+
+  void type(std::string_view keys) override {
+    ptyWriteAll(pty.master, keys.data(), keys.size());
+    // In the terminal's input, or taken from it by the console that reads
+    // it. The terminal's side is opened only meanwhile: held open, the
+    // probe's end would not end the terminal.
+    const int slave = open(ptsname(pty.master), O_RDWR | O_NOCTTY);
+    const auto typed = std::chrono::steady_clock::now();
+    for (;;) {
+      int waiting = 0;
+      ioctl(slave, FIONREAD, &waiting);
+      if (waiting >= static_cast<int>(keys.size())) break;
+      if (ptyMillisecondsSince(typed) > (waiting == 0 ? takenAfterMs : screenTimeoutMs)) break;
+      ptyPump(pty, 1);
+    }
+    close(slave);
+  }
+
+  void sendBreak() override { kill(pty.gamePid, SIGINT); }
+
+  bool rowShows(int row, std::string_view text) override {
+    return ptyWaitFor(
+        pty, [&] { return ptyRowHas(pty, row, text); }, screenTimeoutMs);
+  }
+
+  std::string row(int row) override {
+    ptyPump(pty, 0);
+    return ptyRow(pty, row);
+  }
+
+  // The terminal's modes and its cursor as found; a terminal's main screen
+  // back with what it showed. Wine draws the game's own screen buffer on
+  // the terminal and does not draw the one found again when it is active
+  // again: there, no sequence of the game's shown as text.
+  bool screenAsFound() override {
+    return ptyWaitFor(
+        pty,
+        [&] {
+          const bool asFound = ptyModes(pty) == pty.modesAtStart && pty.cursorVisible;
+          if (underWine) return asFound && ptyScreenText(pty).find("[?") == std::string::npos;
+          return asFound && !pty.altScreen && ptyScreenText(pty) == foundText;
+        },
+        screenTimeoutMs);
+  }
+
+ private:
+  // Answers each stage as the probe reaches it, until the probe ends; false
+  // when it stops somewhere for too long.
+  bool followStages(const std::function<void(std::string_view)>& atStage) {
+    std::set<std::string> answered;
+    auto lastStage = std::chrono::steady_clock::now();
+    while (!pty.outputEnded) {
+      ptyPump(pty, 5);
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(pty.directory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("stage-") || !answered.insert(name).second) continue;
+        const std::string stage = name.substr(6);
+        atStage(stage);
+        std::ofstream(pty.directory + "/go-" + stage).flush();
+        lastStage = std::chrono::steady_clock::now();
+      }
+      if (ptyMillisecondsSince(lastStage) > stageTimeoutMs) return false;
+    }
+    return true;
+  }
+
+  void readReport(ProbeResult& result) const {
+    std::ifstream report(pty.directory + "/report");
+    std::string figure;
+    long value = 0;
+    while (report >> figure >> value) result.figures.emplace_back(figure, value);
+  }
+
+  void finish() {
+    ptyFinish(pty);
+    pty = PtyRun{};
+  }
+
+  PtyRun pty;
+  std::string foundText;
+};
+
+}  // namespace
+
+std::unique_ptr<ContractDriver> makeContractDriver() {
+  return std::make_unique<PtyDriver>();
+}

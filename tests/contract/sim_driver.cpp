@@ -1,0 +1,58 @@
+// The contract suite's driver for the simulation: the probe runs in this
+// process on the simulated platform, a stage is a call, the keys and the
+// break are the simulation's own, and its cells are its screen.
+#include <string>
+
+#include "contract/contract_driver.h"
+#include "contract/probes.h"
+#include "platform/sim/sim.h"
+#include "platform/video.h"
+
+namespace {
+
+class SimDriver final : public ContractDriver {
+ public:
+  ProbeResult run(std::string_view name,
+                  const std::function<void(std::string_view stage)>& atStage) override {
+    simReset();
+    found = videoGetMode();
+    struct Runner final : ProbeRunner {
+      const std::function<void(std::string_view)>& atStage;
+      ProbeResult& result;
+      Runner(const std::function<void(std::string_view)>& stages, ProbeResult& into)
+          : atStage(stages), result(into) {}
+      void stage(std::string_view stageName) override { atStage(stageName); }
+      void note(std::string_view figure, long value) override {
+        result.figures.emplace_back(figure, value);
+      }
+    };
+    ProbeResult result;
+    Runner runner(atStage, result);
+    const Probe probe = findProbe(name);
+    if (probe == nullptr) return result;
+    try {
+      probe(runner);
+      result.exitCode = 0;
+    } catch (const SimExit& exit) {
+      result.exitCode = exit.code;
+    }
+    return result;
+  }
+
+  void type(std::string_view keys) override { simTypeKeys(keys); }
+  void sendBreak() override { simCatchBreak(); }
+  bool rowShows(int row, std::string_view text) override {
+    return simRowText(row).find(text) != std::string::npos;
+  }
+  std::string row(int row) override { return simRowText(row); }
+  bool screenAsFound() override { return simVideoMode() == found && !videoScreenIsSet(); }
+
+ private:
+  std::uint8_t found = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ContractDriver> makeContractDriver() {
+  return std::make_unique<SimDriver>();
+}
