@@ -16,8 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/front/terminal/terminal.h"
 #include "platform/render.h"
-#include "platform/terminal/terminal.h"
 #include "platform/video.h"
 
 namespace {

@@ -23,9 +23,9 @@
 
 #include "platform/console_stream.h"
 #include "platform/cp437.h"
+#include "platform/front/terminal/terminal.h"
 #include "platform/process.h"
 #include "platform/screen.h"
-#include "platform/terminal/terminal.h"
 #include "platform/video.h"
 
 namespace {

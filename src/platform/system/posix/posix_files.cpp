@@ -1,9 +1,9 @@
 // The files service over POSIX, failures turned into DOS error numbers, the
 // name and reason of the last one kept for the report.
-#include "platform/files.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include "platform/files.h"
 #if __has_include(<sys/sysmacros.h>)
 #include <sys/sysmacros.h>  // major and minor, where sys/types.h has none
 #endif

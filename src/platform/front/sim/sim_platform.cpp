@@ -8,11 +8,11 @@
 
 #include "platform/clock_service.h"
 #include "platform/console_stream.h"
+#include "platform/front/sim/sim.h"
+#include "platform/front/sim/sim_speaker.h"
 #include "platform/idle.h"
 #include "platform/keyboard_service.h"
 #include "platform/process.h"
-#include "platform/sim/sim.h"
-#include "platform/sim/sim_speaker.h"
 #include "platform/tick_clock.h"
 #include "platform/video.h"
 

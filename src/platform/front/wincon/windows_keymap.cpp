@@ -6,7 +6,7 @@
 // character again so that the PC's rule turns it into 1..31 as it does for
 // a terminal; Ctrl with Alt and a printable character is AltGr, which types
 // the character.
-#include "platform/windows/windows_keymap.h"
+#include "platform/front/wincon/windows_keymap.h"
 
 #include <algorithm>
 #include <array>

@@ -15,7 +15,7 @@
 // device opened and the game had a sound to play, one line says so and why
 // at exit, once the console is given back (windowsSpeakerReport), in the
 // words the Linux game uses.
-#include "platform/windows/windows_speaker.h"
+#include "platform/sound/waveout/windows_speaker.h"
 
 #include <windows.h>
 // mmsystem.h needs the types of windows.h.

@@ -12,11 +12,11 @@
 #include <array>
 #include <string>
 
+#include "platform/front/wincon/windows_console.h"
+#include "platform/front/wincon/windows_keymap.h"
 #include "platform/idle.h"
 #include "platform/keyboard_service.h"
 #include "platform/process.h"
-#include "platform/windows/windows_console.h"
-#include "platform/windows/windows_keymap.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <limits>
 
 #include "platform/clock_service.h"
+#include "platform/front/terminal/terminal.h"
 #include "platform/idle.h"
 #include "platform/process.h"
-#include "platform/terminal/terminal.h"
 #include "platform/tick_clock.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sim/sim.h"
-#include "platform/sim/sim_speaker.h"
+#include "platform/front/sim/sim.h"
+#include "platform/front/sim/sim_speaker.h"
 #include "platform/speaker_service.h"
 
 namespace {

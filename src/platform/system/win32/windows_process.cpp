@@ -26,9 +26,9 @@
 #include <exception>
 
 #include "platform/console_stream.h"
+#include "platform/front/wincon/windows_console.h"
 #include "platform/process.h"
 #include "platform/speaker_service.h"
-#include "platform/windows/windows_console.h"
 
 namespace {
 

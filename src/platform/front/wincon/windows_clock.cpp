@@ -14,10 +14,10 @@
 #include <timeapi.h>
 
 #include "platform/clock_service.h"
+#include "platform/front/wincon/windows_console.h"
 #include "platform/idle.h"
 #include "platform/process.h"
 #include "platform/tick_clock.h"
-#include "platform/windows/windows_console.h"
 
 namespace {
 

@@ -32,9 +32,9 @@
 #include <exception>
 
 #include "platform/console_stream.h"
+#include "platform/front/terminal/terminal.h"
 #include "platform/process.h"
 #include "platform/speaker_service.h"
-#include "platform/terminal/terminal.h"
 
 namespace {
 

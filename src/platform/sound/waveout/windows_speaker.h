@@ -1,5 +1,5 @@
 // What the waveOut speaker (windows_speaker.cpp) offers the rest of the
-// Windows platform and its tests. Nothing outside src/platform/windows and
+// Windows platform and its tests. Nothing outside src/platform/sound/waveout and
 // the Windows tests includes this.
 #pragma once
 

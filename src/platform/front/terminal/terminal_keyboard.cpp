@@ -30,12 +30,12 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/front/terminal/terminal.h"
 #include "platform/idle.h"
 #include "platform/keyboard_service.h"
 #include "platform/keydecoder.h"
 #include "platform/process.h"
 #include "platform/replyreader.h"
-#include "platform/terminal/terminal.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/front/terminal/terminal.h"
 #include "platform/speaker_service.h"
 #include "platform/speaker_stamps.h"
 #include "platform/squarewave.h"
-#include "platform/terminal/terminal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // What the files of the terminal platform share among themselves. Nothing
-// outside src/platform/terminal includes this but the tests of the platform.
+// outside src/platform/front/terminal includes this but the tests of the platform.
 //
 // The screen (terminal_video.cpp) owns the terminal while mode 7 is set; the
 // keyboard (terminal_keyboard.cpp) reads standard input through the decoder;

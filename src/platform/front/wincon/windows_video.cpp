@@ -26,10 +26,10 @@
 
 #include "platform/console_stream.h"
 #include "platform/cp437.h"
+#include "platform/front/wincon/windows_console.h"
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "platform/video.h"
-#include "platform/windows/windows_console.h"
 
 namespace {
 

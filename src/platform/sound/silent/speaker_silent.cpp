@@ -4,9 +4,9 @@
 // play, one line at exit says why there was none.
 #include <cstdlib>
 
+#include "platform/front/terminal/terminal.h"
 #include "platform/speaker_service.h"
 #include "platform/speaker_stamps.h"
-#include "platform/terminal/terminal.h"
 
 namespace {
 bool reportDue = false;   // sound was on and nothing has said so yet

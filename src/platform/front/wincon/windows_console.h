@@ -1,5 +1,5 @@
 // What the files of the Windows console platform share among themselves.
-// Nothing outside src/platform/windows includes this.
+// Nothing outside src/platform/front/wincon includes this.
 //
 // The screen (windows_video.cpp) owns the console while mode 7 is set; the
 // keyboard (windows_keyboard.cpp) reads the console's key records; the
