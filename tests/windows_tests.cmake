@@ -39,6 +39,6 @@ target_link_options(velox_tests PRIVATE -static)
 # drives them under wine in a pseudo-terminal.
 add_executable(velox_contract_probe tests/contract/probe_main.cpp tests/contract/probes.cpp)
 target_include_directories(velox_contract_probe PRIVATE tests)
-target_link_libraries(velox_contract_probe PRIVATE velox_game velox_console winmm)
+target_link_libraries(velox_contract_probe PRIVATE velox_game velox_platform)
 target_compile_options(velox_contract_probe PRIVATE ${VELOX_WARNINGS_AS_ERRORS})
 target_link_options(velox_contract_probe PRIVATE -static)

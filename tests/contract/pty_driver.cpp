@@ -80,17 +80,20 @@ class PtyDriver final : public ContractDriver {
     return ptyRow(pty, row);
   }
 
-  // The terminal's modes and its cursor as found; a terminal's main screen
-  // back with what it showed. Wine draws the game's own screen buffer on
-  // the terminal and does not draw the one found again when it is active
-  // again: there, no sequence of the game's shown as text.
+  // A terminal: its modes and its main screen back with what it showed,
+  // the cursor shown. Under wine the terminal's modes are the console's
+  // while the program runs, and it draws the game's own screen buffer and
+  // does not draw the one found again when that is active again: there, the
+  // cursor shown and no sequence of the game's shown as text.
   bool screenAsFound() override {
     return ptyWaitFor(
         pty,
         [&] {
-          const bool asFound = ptyModes(pty) == pty.modesAtStart && pty.cursorVisible;
-          if (underWine) return asFound && ptyScreenText(pty).find("[?") == std::string::npos;
-          return asFound && !pty.altScreen && ptyScreenText(pty) == foundText;
+          if (underWine) {
+            return pty.cursorVisible && ptyScreenText(pty).find("[?") == std::string::npos;
+          }
+          return ptyModes(pty) == pty.modesAtStart && pty.cursorVisible && !pty.altScreen &&
+                 ptyScreenText(pty) == foundText;
         },
         screenTimeoutMs);
   }

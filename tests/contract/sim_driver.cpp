@@ -5,7 +5,7 @@
 
 #include "contract/contract_driver.h"
 #include "contract/probes.h"
-#include "platform/sim/sim.h"
+#include "platform/front/sim/sim.h"
 #include "platform/video.h"
 
 namespace {
