@@ -1,7 +1,8 @@
 // Files service: DOS file calls on names in the current directory.
 //
-// POSIX underneath, the same for the terminal and the simulated platform (the
-// simulation runs in a temporary directory). Every failure is reported as the
+// Each system implements it once (POSIX, Win32) for every front end on it and
+// for the simulation, which runs over it in a temporary directory. Every
+// failure is reported as the
 // DOS error number the game speaks of: not found 2, path not found 3, too
 // many open files 4, access denied 5 (read-only file, directory, anything
 // that is not a regular file, permission), lock violation 33 (a lock held by
@@ -9,13 +10,16 @@
 // 101. 0 means success. The name and the system's reason of the last failure
 // are kept for the run-time error report.
 //
-// Locks are the system's advisory record locks on byte ranges, taken on the
-// open file description (Linux's OFD locks): closing any other descriptor of
-// the same file never drops them. They are released by fileUnlock or when the
-// handle is closed. Where the system has no OFD locks they are the classic
-// POSIX record locks of the process: then closing any handle of the file
-// drops them all, so a caller that must keep a lock keeps a single handle of
-// that file, and another handle of the same process is never kept out.
+// Locks are the system's locks on byte ranges of a handle, and keep the other
+// sessions out of them. A handle holds a range once however often it took
+// it; fileUnlock releases the locks within its range, and closing the handle
+// releases the rest. Between handles of one process they may or may not keep
+// each other out, and closing one handle may drop the locks of the others
+// (each system's files service says how its own locks behave), so a caller
+// that must keep a lock keeps a single handle of that file. Another
+// session's lock for writing may keep out reads of its range as well as
+// locks, so a range others lock is read only under a lock of the reader's
+// own.
 // On a local disk they keep every session on the machine apart. On a network
 // share they reach the other machines only where the share forwards them to
 // its server (NFSv4; NFSv3 with its lock service; SMB with byte-range locks);
