@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "contract/contract_driver.h"
 #include "e2e/pty_harness.h"
@@ -21,7 +20,8 @@ namespace {
 // loaded machine may take much longer.
 constexpr int stageTimeoutMs = 60000;
 constexpr int screenTimeoutMs = 10000;
-// Keys the terminal has passed on are taken by a console in this long.
+// Keys typed that are not waiting in the terminal's input this long after
+// have been taken from it by the console that reads it (wine's).
 constexpr int takenAfterMs = 20;
 
 #ifdef VELOX_UNDER_WINE
