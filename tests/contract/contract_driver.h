@@ -49,8 +49,9 @@ class ContractDriver {
   virtual bool rowShows(int row, std::string_view text) = 0;
   // The row as it is shown now.
   virtual std::string row(int row) = 0;
-  // Whether the screen is as it was found before the probe started.
-  virtual bool screenAsFound() = 0;
+  // Whether the screen is as it was found before the probe started, with
+  // the text the probe has written to its standard output since shown.
+  virtual bool screenGivenBack(std::string_view written) = 0;
 };
 
 std::unique_ptr<ContractDriver> makeContractDriver();

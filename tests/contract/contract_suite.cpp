@@ -116,15 +116,16 @@ TEST_F(Contract, TextModeAndTheFoundModeAndBackGiveTheScreenBack) {
     if (!holds) failures.emplace_back(what);
   };
   const ProbeResult result = run("modes", [&](std::string_view stage) {
-    if (stage == "untouched") expect(driver->screenAsFound(), "touched by the found mode");
+    if (stage == "untouched") expect(driver->screenGivenBack(""), "touched by the found mode");
     if (stage == "taken-1") expect(driver->rowShows(2, "TAKEN ONCE"), "first screen not shown");
     if (stage == "taken-2") {
       expect(driver->rowShows(1, "TAKEN AGAIN"), "second screen not shown");
       expect(driver->row(2).find("TAKEN ONCE") == std::string::npos,
              "the cells of the first screen came back");
     }
-    if (stage.starts_with("given-back")) {
-      expect(driver->screenAsFound(), std::string(stage) + ": not as found");
+    if (stage == "given-back-1") expect(driver->screenGivenBack("GIVEN BACK 1"), "not given back");
+    if (stage == "given-back-2") {
+      expect(driver->screenGivenBack("GIVEN BACK 2"), "not given back the second time");
     }
   });
   ASSERT_EQ(result.exitCode, 0);

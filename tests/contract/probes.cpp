@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/clock_service.h"
+#include "platform/console_stream.h"
 #include "platform/idle.h"
 #include "platform/keyboard_service.h"
 #include "platform/process.h"
@@ -147,7 +148,8 @@ void cellsShownAtRead(ProbeRunner& runner) {
 }
 
 // The found mode leaves the screen as it is; mode 7 takes it with the cells
-// clear, the found mode gives it back, twice over.
+// clear, the found mode gives it back, twice over, and what the program
+// writes then is shown on it.
 void modeRoundTrip(ProbeRunner& runner) {
   const std::uint8_t found = videoGetMode();
   runner.note("foundIsText", found == videoTextMode);
@@ -160,9 +162,10 @@ void modeRoundTrip(ProbeRunner& runner) {
     int row;
     const char* taken;
     const char* givenBack;
+    const char* written;
   };
-  for (const Take& take : {Take{"TAKEN ONCE", 2, "taken-1", "given-back-1"},
-                           Take{"TAKEN AGAIN", 1, "taken-2", "given-back-2"}}) {
+  for (const Take& take : {Take{"TAKEN ONCE", 2, "taken-1", "given-back-1", "GIVEN BACK 1\r\n"},
+                           Take{"TAKEN AGAIN", 1, "taken-2", "given-back-2", "GIVEN BACK 2\r\n"}}) {
     videoSetMode(videoTextMode);
     runner.note("setWhenTaken", videoScreenIsSet());
     writeRow(take.row, take.text);
@@ -170,6 +173,7 @@ void modeRoundTrip(ProbeRunner& runner) {
     runner.stage(take.taken);
     videoSetMode(found);
     runner.note("setWhenGivenBack", videoScreenIsSet());
+    consoleStreamWrite(take.written);
     runner.stage(take.givenBack);
   }
 }

@@ -43,8 +43,10 @@ class PtyDriver final : public ContractDriver {
       ADD_FAILURE() << "the probe did not start";
       return result;
     }
-    foundText = ptyScreenText(pty);
-    if (!followStages(atStage)) ADD_FAILURE() << "the probe stopped\n" << ptyScreenText(pty);
+    if (!followStages(atStage)) {
+      ADD_FAILURE() << "the probe stopped after stage \"" << lastStage << "\"\n"
+                    << ptyScreenText(pty);
+    }
     if (ptyWaitExit(pty, stageTimeoutMs)) result.exitCode = pty.exitCode;
     readReport(result);
     finish();
@@ -52,6 +54,13 @@ class PtyDriver final : public ContractDriver {
   }
 
   void type(std::string_view keys) override {
+    // Typed at a terminal still reading lines, the keys would wait for an
+    // Enter: wine's console makes its terminal raw only once something
+    // waits on its input, a moment after the screen is set.
+    if (!ptyWaitFor(
+            pty, [&] { return terminalIsRaw(); }, screenTimeoutMs)) {
+      ADD_FAILURE() << "the terminal still reads lines";
+    }
     ptyWriteAll(pty.master, keys.data(), keys.size());
     // In the terminal's input, or taken from it by the console that reads
     // it. The terminal's side is opened only meanwhile: held open, the
@@ -80,20 +89,20 @@ class PtyDriver final : public ContractDriver {
     return ptyRow(pty, row);
   }
 
-  // A terminal: its modes and its main screen back with what it showed,
-  // the cursor shown. Under wine the terminal's modes are the console's
-  // while the program runs, and it draws the game's own screen buffer and
-  // does not draw the one found again when that is active again: there, the
-  // cursor shown and no sequence of the game's shown as text.
-  bool screenAsFound() override {
+  // A terminal: its modes as found, its main screen back showing what was
+  // written, the cursor shown. Under wine the terminal's modes are the
+  // console's while the program runs, and wine draws the game's own screen
+  // buffer and does not draw the one found again when that is active again:
+  // there, what was written shown, the cursor shown and no sequence of the
+  // game's shown as text.
+  bool screenGivenBack(std::string_view written) override {
     return ptyWaitFor(
         pty,
         [&] {
-          if (underWine) {
-            return pty.cursorVisible && ptyScreenText(pty).find("[?") == std::string::npos;
-          }
-          return ptyModes(pty) == pty.modesAtStart && pty.cursorVisible && !pty.altScreen &&
-                 ptyScreenText(pty) == foundText;
+          const std::string screen = ptyScreenText(pty);
+          const bool shown = screen.find(written) != std::string::npos && pty.cursorVisible;
+          if (underWine) return shown && screen.find("[?") == std::string::npos;
+          return shown && ptyModes(pty) == pty.modesAtStart && !pty.altScreen;
         },
         screenTimeoutMs);
   }
@@ -103,7 +112,7 @@ class PtyDriver final : public ContractDriver {
   // when it stops somewhere for too long.
   bool followStages(const std::function<void(std::string_view)>& atStage) {
     std::set<std::string> answered;
-    auto lastStage = std::chrono::steady_clock::now();
+    auto stageCame = std::chrono::steady_clock::now();
     while (!pty.outputEnded) {
       ptyPump(pty, 5);
       std::error_code error;
@@ -111,11 +120,12 @@ class PtyDriver final : public ContractDriver {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with("stage-") || !answered.insert(name).second) continue;
         const std::string stage = name.substr(6);
+        lastStage = stage;
         atStage(stage);
         std::ofstream(pty.directory + "/go-" + stage).flush();
-        lastStage = std::chrono::steady_clock::now();
+        stageCame = std::chrono::steady_clock::now();
       }
-      if (ptyMillisecondsSince(lastStage) > stageTimeoutMs) return false;
+      if (ptyMillisecondsSince(stageCame) > stageTimeoutMs) return false;
     }
     return true;
   }
@@ -127,13 +137,19 @@ class PtyDriver final : public ContractDriver {
     while (report >> figure >> value) result.figures.emplace_back(figure, value);
   }
 
+  bool terminalIsRaw() const {
+    termios modes{};
+    return tcgetattr(pty.master, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+  }
+
   void finish() {
     ptyFinish(pty);
     pty = PtyRun{};
+    lastStage = "(none)";
   }
 
   PtyRun pty;
-  std::string foundText;
+  std::string lastStage = "(none)";
 };
 
 }  // namespace

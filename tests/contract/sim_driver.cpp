@@ -45,7 +45,10 @@ class SimDriver final : public ContractDriver {
     return simRowText(row).find(text) != std::string::npos;
   }
   std::string row(int row) override { return simRowText(row); }
-  bool screenAsFound() override { return simVideoMode() == found && !videoScreenIsSet(); }
+  bool screenGivenBack(std::string_view written) override {
+    return simVideoMode() == found && !videoScreenIsSet() &&
+           simOutput().find(written) != std::string::npos;
+  }
 
  private:
   std::uint8_t found = 0;
