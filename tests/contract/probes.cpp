@@ -71,7 +71,7 @@ void clockWaits(ProbeRunner& runner, unsigned kind, int waits, Part part) {
 
 void clockTicks(ProbeRunner& runner) {
   // The ticks counted on from the first reading, across their wrap.
-  std::uint16_t base = clockRead(idleDate).ticks;
+  const std::uint16_t base = clockRead(idleDate).ticks;
   clockWaits(runner, idleTicks, probeTickWaits, [base](const ClockReading& r) {
     return static_cast<long>(static_cast<std::uint16_t>(r.ticks - base));
   });
