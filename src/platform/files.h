@@ -2,13 +2,13 @@
 //
 // Each system implements it once (POSIX, Win32) for every front end on it and
 // for the simulation, which runs over it in a temporary directory. Every
-// failure is reported as the
-// DOS error number the game speaks of: not found 2, path not found 3, too
-// many open files 4, access denied 5 (read-only file, directory, anything
-// that is not a regular file, permission), lock violation 33 (a lock held by
-// another session for too long), short read 100, short write or full disk
-// 101. 0 means success. The name and the system's reason of the last failure
-// are kept for the run-time error report.
+// failure is reported as the DOS error number the game speaks of: not found
+// 2, path not found 3, too many open files 4, access denied 5 (read-only
+// file, directory, anything that is not a regular file, permission), lock
+// violation 33 (a lock held by another session for too long), short read
+// 100, short write or full disk 101. 0 means success. The name and the
+// system's reason of the last failure are kept for the run-time error
+// report.
 //
 // Locks are the system's locks on byte ranges of a handle, and keep the other
 // sessions out of them. A handle holds a range once however often it took
@@ -113,8 +113,9 @@ int fileReplaceIfAbsent(const char* from, const char* to, bool& placed);
 int fileWriteWhole(const char* name, std::string_view bytes);
 int fileRemove(const char* name);
 
-// The mount table read by fileLocksStayOnThisMachine; tests point it at a
-// table of their own.
+// The mount table read by fileLocksStayOnThisMachine, where the system has
+// one (the form of /proc/self/mountinfo); tests point it at a table of their
+// own.
 extern std::string fileMountTable;
 // True when the mount table shows that the current folder lies on a share
 // whose locks other machines cannot see. False where it cannot tell.
