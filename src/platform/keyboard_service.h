@@ -17,7 +17,7 @@
 int keyboardRead();
 
 // Throws away every byte waiting: those the platform has taken in and those
-// typed and not yet taken in (still in the terminal's or the console's
-// input). The next key read is one typed after the flush. Called by
-// flushKeys.
+// typed and not yet taken in (still in the terminal's, the console's or the
+// window's input). The next key read is one typed after the flush. Called
+// by flushKeys.
 void keyboardFlush();
