@@ -54,6 +54,10 @@ void simTypeKeyAt(std::int64_t nanoseconds, std::uint8_t key);
 // A typist: asked for a key every `interval` of virtual time; returns the key
 // byte, or -1 for none this time. It may look at the screen (simRowText).
 void simSetTypist(std::int64_t interval, std::function<int()> nextKey);
+// A watcher called at every keyboard and clock read, before it: where a real
+// front end presents the cells, so what the screen shows then (simRowText) is
+// what the player sees from then on. It may type keys (simTypeKeys).
+void simWatchPresents(std::function<void()> watcher);
 // Keys typed but not read yet.
 std::size_t simPendingKeys();
 

@@ -32,6 +32,7 @@ struct Simulation {
   std::int64_t typistInterval = 0;
   std::int64_t typistNext = 0;
   std::function<int()> typist;
+  std::function<void()> presentWatcher;
   std::string output;
   std::uint8_t mode = modeFound;
   TickClockMarks clockMarks;
@@ -110,6 +111,11 @@ int takeKey() {
   sim.keys.pop_front();
   return key;
 }
+
+// A read presents the cells first, as a real front end does.
+void present() {
+  if (sim.presentWatcher) sim.presentWatcher();
+}
 }  // namespace
 
 // --- platform services ---------------------------------------------------
@@ -131,6 +137,7 @@ void consoleStreamToOutput(std::string_view text) {
 
 int keyboardRead() {
   processPollSignals();
+  present();
   advance(readCost);
   return idleReadKey(takeKey);
 }
@@ -144,6 +151,7 @@ void keyboardFlush() {
 
 ClockReading clockRead(unsigned idleKind) {
   processPollSignals();
+  present();
   advance(readCost);
   return idleRead(idleKind, [idleKind](bool& foundNew) { return readClock(idleKind, foundNew); });
 }
@@ -227,6 +235,9 @@ void simSetTypist(std::int64_t interval, std::function<int()> nextKey) {
   sim.typistInterval = interval;
   sim.typistNext = sim.now;
   sim.typist = std::move(nextKey);
+}
+void simWatchPresents(std::function<void()> watcher) {
+  sim.presentWatcher = std::move(watcher);
 }
 std::size_t simPendingKeys() {
   return sim.keys.size() + sim.scheduledKeys.size();
