@@ -1,7 +1,9 @@
 // The contract suite's driver for the simulation: the probe runs in this
 // process on the simulated platform, a stage is a call, the keys and the
-// break are the simulation's own, and its cells are its screen.
+// break are the simulation's own, and the screen is the cells as they stood
+// at the last present (a keyboard or clock read).
 #include <string>
+#include <vector>
 
 #include "contract/contract_driver.h"
 #include "contract/probes.h"
@@ -16,6 +18,11 @@ class SimDriver final : public ContractDriver {
                   const std::function<void(std::string_view stage)>& atStage) override {
     simReset();
     found = videoGetMode();
+    shown.clear();
+    simWatchPresents([this] {
+      shown.clear();
+      for (int row = 1; row <= videoRows; ++row) shown.push_back(simRowText(row));
+    });
     struct Runner final : ProbeRunner {
       const std::function<void(std::string_view)>& atStage;
       ProbeResult& result;
@@ -36,15 +43,18 @@ class SimDriver final : public ContractDriver {
     } catch (const SimExit& exit) {
       result.exitCode = exit.code;
     }
+    simWatchPresents({});
     return result;
   }
 
   void type(std::string_view keys) override { simTypeKeys(keys); }
   void sendBreak() override { simCatchBreak(); }
   bool rowShows(int row, std::string_view text) override {
-    return simRowText(row).find(text) != std::string::npos;
+    return this->row(row).find(text) != std::string::npos;
   }
-  std::string row(int row) override { return simRowText(row); }
+  std::string row(int row) override {
+    return row >= 1 && row <= static_cast<int>(shown.size()) ? shown[row - 1] : std::string();
+  }
   bool screenGivenBack(std::string_view written) override {
     return simVideoMode() == found && !videoScreenIsSet() &&
            simOutput().find(written) != std::string::npos;
@@ -52,6 +62,7 @@ class SimDriver final : public ContractDriver {
 
  private:
   std::uint8_t found = 0;
+  std::vector<std::string> shown;  // rows, at the last present
 };
 
 }  // namespace
