@@ -1,6 +1,6 @@
 // Clock service: the BIOS tick count and the DOS time and date, all three from
 // one reading of the local wall clock (the system's, or the simulation's
-// virtual one): the ticks are the time since local midnight at 1193182 / 65536
+// virtual one): the ticks count from local midnight, 1193182 / 65536 of them
 // a second, and the time of day is the one at the last tick boundary, so the
 // second changes only with a tick (platform/tick_clock.h does the reckoning).
 #pragma once
