@@ -86,17 +86,22 @@ TEST_F(Contract, AFlushDropsWhatWasTyped) {
 }
 
 TEST_F(Contract, ABreakInsideAHeldStepIsActedOnAtTheRelease) {
-  const ProbeResult result = run("held-break", [&](std::string_view) {
-    driver->sendBreak();
-    driver->type("r");
-  });
-  EXPECT_EQ(result.exitCode, processBreakCode);
-  EXPECT_EQ(result.value("key"), 'r');
-  EXPECT_EQ(result.value("stepDone"), 1) << "the break was acted on inside the step";
-  EXPECT_EQ(result.value("afterRelease"), -1) << "the release did not act on the break";
-  // The break waiting for the release does not wake the step's waits.
-  expectFewReads(result.values("keyReads"), readsOfASleepingWait);
-  expectFewReads(result.values("clockReads"), readsOfASleepingWait * probeQuietTicks);
+  // The stage the break comes at: inside the step, or just before it with
+  // nothing read since, so that it is still waiting when the step begins.
+  for (const std::string_view breakAt : {"held", "before"}) {
+    SCOPED_TRACE(breakAt);
+    const ProbeResult result = run("held-break", [&](std::string_view stage) {
+      if (stage == breakAt) driver->sendBreak();
+      if (stage == "held") driver->type("r");
+    });
+    EXPECT_EQ(result.exitCode, processBreakCode);
+    EXPECT_EQ(result.value("key"), 'r');
+    EXPECT_EQ(result.value("stepDone"), 1) << "the break was acted on inside the step";
+    EXPECT_EQ(result.value("afterRelease"), -1) << "the release did not act on the break";
+    // The break waiting for the release does not wake the step's waits.
+    expectFewReads(result.values("keyReads"), readsOfASleepingWait);
+    expectFewReads(result.values("clockReads"), readsOfASleepingWait * probeQuietTicks);
+  }
 }
 
 TEST_F(Contract, TheCellsAreShownAtTheNextKeyboardOrClockRead) {

@@ -116,11 +116,13 @@ void flushDropsTyped(ProbeRunner& runner) {
   videoSetMode(found);
 }
 
-// A break that comes inside a held step: the step goes on to its end,
-// reading keys and the clock without acting on it and without waking for
-// it, and the release ends the program with the break's code.
+// A break that comes inside a held step, or just before it with nothing
+// read since: the step goes on to its end, reading keys and the clock
+// without acting on it and without waking for it, and the release ends the
+// program with the break's code.
 void breakInHeldStep(ProbeRunner& runner) {
   videoSetMode(videoTextMode);
+  runner.stage("before");
   processHoldSignals();
   runner.stage("held");
   long reads = 0;

@@ -267,7 +267,11 @@ void processPollSignals() {
   }
 }
 
+// A hold keeps a break, a stop or a continue for the release, even one that
+// came just before it: until then it must not end the idle wait, which would
+// find it again at every turn. A resize is taken by the next present.
 bool terminalSignalPending() {
+  if (hold.depth > 0) return signals.resized;
   return signals.breakRequested || signals.stopRequested || signals.continued || signals.resized;
 }
 
