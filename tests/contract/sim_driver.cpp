@@ -53,7 +53,8 @@ class SimDriver final : public ContractDriver {
     return this->row(row).find(text) != std::string::npos;
   }
   std::string row(int row) override {
-    return row >= 1 && row <= static_cast<int>(shown.size()) ? shown[row - 1] : std::string();
+    const auto at = static_cast<std::size_t>(row - 1);
+    return row >= 1 && at < shown.size() ? shown[at] : std::string();
   }
   bool screenGivenBack(std::string_view written) override {
     return simVideoMode() == found && !videoScreenIsSet() &&
