@@ -311,7 +311,7 @@ bool replaceMemberFile(std::string_view bytes) {
         "importMembers");
     if (!playing) {
       // Other sessions wait for this lock, then find the new file at the name.
-      checkFile(fileWriteWhole(memberFileName, bytes), "importMembers");
+      checkFile(fileWriteWhole(memberFileName, bytes, memberFile.handle), "importMembers");
     }
     closeMemberFile();
     return !playing;

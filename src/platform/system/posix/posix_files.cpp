@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -180,22 +180,83 @@ int flushFolderOf(const char* name) {
   return flushed ? 0 : failed(name, fileErrorShortWrite);
 }
 
-// A new file of its own beside `beside`: the name and eight random hex
-// digits, created only if no file has that name yet.
+// The file a name leads to through symbolic links (a player's folder whose
+// velox.mem links to the class's): a whole file is written beside that one
+// and renamed over it, so the link stays a link to the shared file. The
+// name itself where it is no link; a link that leads nowhere leads to the
+// name it gives.
+std::string linkTarget(const char* name) {
+  std::string path = name;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    char target[4096];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) break;
+    std::string next(target, static_cast<std::size_t>(length));
+    if (next[0] != '/' && path.find('/') != std::string::npos) {
+      next = path.substr(0, path.rfind('/') + 1) + next;
+    }
+    path = next;
+  }
+  return path;
+}
+
+// The temporary file a whole-file write has standing, in room of its own, so
+// that a handler that ends the process can remove it (fileRemoveUnfinished).
+struct Unfinished {
+  char name[4096] = {};
+  volatile std::sig_atomic_t standing = 0;
+};
+Unfinished unfinished;
+
+void noteUnfinished(const std::string& name) {
+  if (name.size() >= sizeof unfinished.name) return;  // too long to note: left if killed
+  unfinished.standing = 0;
+  std::memcpy(unfinished.name, name.c_str(), name.size() + 1);
+  unfinished.standing = 1;
+}
+
+void forgetUnfinished(const char* name) {
+  if (unfinished.standing && std::strcmp(name, unfinished.name) == 0) unfinished.standing = 0;
+}
+
+// Whether the folder refused the last new file or rename (fileFolderRefused).
+bool folderRefused = false;
+
+bool refusesPermission(int error) {
+  return error == EACCES || error == EPERM;
+}
+
+// A new file of its own beside `beside` (or beside the file a link `beside`
+// leads to): the name and eight random hex digits, created only if no file
+// has that name yet.
 int createBeside(const char* beside, std::string& temporary, int& handle) {
+  const std::string target = linkTarget(beside);
   struct stat status;
-  const bool replacing = ::stat(beside, &status) == 0 && S_ISREG(status.st_mode);
+  const bool replacing = ::stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode);
   for (int attempt = 0;; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(std::random_device{}()));
-    temporary = std::string(beside) + suffix;
+    temporary = target + suffix;
     handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (handle >= 0) break;
-    if ((errno != EEXIST && errno != EINTR) || attempt >= 100)
+    if ((errno != EEXIST && errno != EINTR) || attempt >= 100) {
+      folderRefused = refusesPermission(errno);
       return failed(beside, fileErrorAccessDenied);
+    }
   }
-  // Whoever may read and write the old file may do so with the new one.
-  if (replacing) ::fchmod(handle, status.st_mode & 0777);
+  noteUnfinished(temporary);
+  if (replacing) {
+    // The class's group keeps its rights: the new file takes the old one's
+    // group where the player belongs to it (a folder with the set-group-ID
+    // bit gives it by itself), and whoever may read and write the old file
+    // may do so with the new one.
+    if (::fchown(handle, static_cast<uid_t>(-1), status.st_gid) != 0) {
+      // Not one of the player's groups: the new file keeps the player's own.
+    }
+    ::fchmod(handle, status.st_mode & 0777);
+  }
   return 0;
 }
 }  // namespace
@@ -306,7 +367,22 @@ int fileIsAtName(int handle, const char* name, bool& same) {
   return 0;
 }
 
+int fileFlush(int handle) {
+  return ::fsync(handle) != 0 ? failedOn(handle, fileErrorShortWrite) : 0;
+}
+
+bool fileFolderRefused() {
+  return folderRefused;
+}
+
+void fileRemoveUnfinished() {
+  if (!unfinished.standing) return;
+  unfinished.standing = 0;
+  ::unlink(unfinished.name);
+}
+
 int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& temporary) {
+  folderRefused = false;
   int handle = -1;
   if (int error = createBeside(beside, temporary, handle); error != 0) return error;
   int result = 0;
@@ -314,19 +390,29 @@ int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& 
   if (result == 0 && ::fsync(handle) != 0) result = failed(beside, fileErrorShortWrite);
   if (::close(handle) != 0 && result == 0 && errno != EINTR)
     result = failed(beside, fileErrorShortWrite);
-  if (result != 0) ::unlink(temporary.c_str());
+  if (result != 0) {
+    ::unlink(temporary.c_str());
+    forgetUnfinished(temporary.c_str());
+  }
   return result;
 }
 
 int fileReplace(const char* from, const char* to) {
-  if (std::rename(from, to) != 0) return failed(to, fileErrorAccessDenied);
-  return flushFolderOf(to);
+  folderRefused = false;
+  const std::string target = linkTarget(to);
+  if (std::rename(from, target.c_str()) != 0) {
+    folderRefused = refusesPermission(errno);
+    return failed(to, fileErrorAccessDenied);
+  }
+  forgetUnfinished(from);
+  return flushFolderOf(target.c_str());
 }
 
 int fileReplaceIfAbsent(const char* from, const char* to, bool& placed) {
   placed = false;
+  const std::string target = linkTarget(to);
 #ifdef RENAME_NOREPLACE
-  const bool renamed = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+  const bool renamed = ::renameat2(AT_FDCWD, from, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
   if (!renamed && errno == EEXIST) return 0;
   if (!renamed && errno != EINVAL && errno != ENOSYS) return failed(to, fileErrorAccessDenied);
 #else
@@ -336,15 +422,20 @@ int fileReplaceIfAbsent(const char* from, const char* to, bool& placed) {
     // Without a rename that keeps an existing file (the system or the file
     // system has none), a second name does the same: it is refused where a
     // file of that name exists.
-    if (::link(from, to) != 0) return errno == EEXIST ? 0 : failed(to, fileErrorAccessDenied);
+    if (::link(from, target.c_str()) != 0) {
+      return errno == EEXIST ? 0 : failed(to, fileErrorAccessDenied);
+    }
     ::unlink(from);
   }
+  forgetUnfinished(from);
   placed = true;
-  return flushFolderOf(to);
+  return flushFolderOf(target.c_str());
 }
 
 int fileRemove(const char* name) {
-  return ::unlink(name) != 0 ? failed(name, fileErrorAccessDenied) : 0;
+  const int error = ::unlink(name) != 0 ? failed(name, fileErrorAccessDenied) : 0;
+  forgetUnfinished(name);
+  return error;
 }
 
 namespace {
@@ -414,14 +505,38 @@ bool mountKeepsLocksLocal(std::string_view mountLine, unsigned major, unsigned m
   return fuseKeepsLocksLocal(type, source);
 }
 
+namespace {
+// The whole of a small text file, read with the system's plain calls; empty
+// when it cannot be read.
+std::string readSmallFile(const char* name) {
+  std::string text;
+  const int handle = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(handle, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(handle);
+  return text;
+}
+}  // namespace
+
 bool fileLocksStayOnThisMachine() {
   struct stat folder;
   if (::stat(".", &folder) != 0) return false;
-  std::ifstream table(fileMountTable);
-  std::string line;
+  const std::string table = readSmallFile(fileMountTable.c_str());
+  const std::string_view lines(table);
   // Every mount of one device shares the file system's own options.
-  while (std::getline(table, line)) {
-    if (mountKeepsLocksLocal(line, ::major(folder.st_dev), ::minor(folder.st_dev))) return true;
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', at), lines.size());
+    if (mountKeepsLocksLocal(lines.substr(at, end - at), ::major(folder.st_dev),
+                             ::minor(folder.st_dev))) {
+      return true;
+    }
+    at = end + 1;
   }
   return false;
 }

@@ -7,13 +7,15 @@
 // terminal is restored. A signal that was ignored when the program started
 // (nohup, a background job) stays ignored.
 //
-// Every other signal that ends a process, and an uncaught exception, cannot
+// Every other signal whose default ends the process (every number but those
+// that are ignored, stop or continue by default), and an uncaught exception, cannot
 // wait for a read: the program may be stuck or broken. Its handler
 // (endAsTheSignalWould, giveBackNow) gives the terminal back at once with
 // what terminalPrepareGiveBack was given before the first change to the
 // terminal (the give-back bytes and the modes as found, written with
 // async-signal-safe calls only), then ends the process as that signal would
-// have.
+// have. A whole file being written beside the one it replaces is removed
+// first, so such an end leaves no temporary file.
 //
 // A hold (terminalBlockSignals, and processHoldSignals for a locked file
 // step) blocks every signal but the faults while it lasts; the audio thread
@@ -30,8 +32,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 #include "platform/console_stream.h"
+#include "platform/files.h"
 #include "platform/front/terminal/terminal.h"
 #include "platform/process.h"
 #include "platform/speaker_service.h"
@@ -48,15 +52,44 @@ struct TerminalSignals {
 };
 TerminalSignals signals;
 
-// The signals whose default is to end the process, caught to give the
-// terminal back first. SIGKILL and SIGSTOP cannot be caught.
-constexpr int fatalSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-                                SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGXCPU,
-                                SIGXFSZ, SIGSYS,  SIGPROF, SIGVTALRM,
-#ifdef SIGPWR  // Linux's alone
-                                SIGPWR
+// The signals whose default is not to end the process: it ignores them, stops
+// or goes on. Every other signal number ends it, the real-time ones and
+// those of one system alone (SIGSTKFLT, SIGPWR, SIGEMT ...) among them.
+// SIGIO ends it where it is SIGPOLL (Linux, System V); the BSDs ignore it.
+constexpr int signalsThatDoNotEnd[] = {
+    SIGCHLD,  SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH,
+#ifdef SIGINFO
+    SIGINFO,
+#endif
+#ifdef SIGTHR
+    SIGTHR,
+#endif
+#ifdef SIGLIBRT
+    SIGLIBRT,
+#endif
+#if defined(SIGIO) && (!defined(SIGPOLL) || SIGIO != SIGPOLL)
+    SIGIO,
 #endif
 };
+
+// Handled otherwise: the breaks only set a flag, SIGXFSZ is ignored so a
+// write past the size limit fails, and SIGKILL cannot be caught.
+constexpr int signalsHandledOtherwise[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGKILL};
+
+#ifdef NSIG
+constexpr int signalLimit = NSIG;
+#else
+constexpr int signalLimit = 65;
+#endif
+
+// A signal whose default ends the process, caught to give the terminal back
+// first.
+bool endsTheProcess(int number) {
+  auto listed = [number](const auto& list) {
+    return std::find(std::begin(list), std::end(list), number) != std::end(list);
+  };
+  return !listed(signalsThatDoNotEnd) && !listed(signalsHandledOtherwise);
+}
 
 struct GiveBack {
   char bytes[512];
@@ -102,6 +135,7 @@ void setHandler(int number, void (*handler)(int), int flags) {
 // fault, by coming again).
 void endAsTheSignalWould(int number) {
   int savedErrno = errno;
+  fileRemoveUnfinished();
   giveBackNow();
   setHandler(number, SIG_DFL, 0);
   raise(number);
@@ -109,6 +143,7 @@ void endAsTheSignalWould(int number) {
 }
 
 void endOnUncaughtException() {
+  fileRemoveUnfinished();
   giveBackNow();
   std::abort();
 }
@@ -181,8 +216,12 @@ void processStart() {
   stack.ss_size = sizeof handlerStack;
   sigaltstack(&stack, nullptr);
   setHandler(SIGXFSZ, SIG_IGN, 0);  // a write past the file size limit fails (EFBIG) instead
-  for (int number : fatalSignals) {
-    if (!isIgnored(number)) setHandler(number, endAsTheSignalWould, SA_ONSTACK);
+  // A number the system keeps for itself (glibc's first real-time signals)
+  // refuses the handler, and one it does not have is not sent.
+  for (int number = 1; number < signalLimit; ++number) {
+    if (endsTheProcess(number) && !isIgnored(number)) {
+      setHandler(number, endAsTheSignalWould, SA_ONSTACK);
+    }
   }
   std::set_terminate(endOnUncaughtException);
 }

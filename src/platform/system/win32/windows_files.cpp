@@ -577,7 +577,22 @@ int fileReplace(const char* from, const char* to) {
 // permissions every new file of that folder takes, which are the ones the
 // file it replaces was given. A failure is reported on `beside`, and
 // nothing of the new file is left.
+namespace {
+// The folder refused the last new file: players may write the files there
+// but not create any (fileFolderRefused).
+bool folderRefused = false;
+}  // namespace
+
+bool fileFolderRefused() {
+  return folderRefused;
+}
+
+int fileFlush(int handle) {
+  return FlushFileBuffers(systemHandle(handle)) ? 0 : failedOn(handle, fileErrorShortWrite);
+}
+
 int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& temporary) {
+  folderRefused = false;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
     char suffix[16];
@@ -586,6 +601,7 @@ int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& 
     file = CreateFileW(systemName(temporary.c_str()).c_str(), GENERIC_WRITE, shareWithEveryone,
                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt >= 100)) {
+      folderRefused = GetLastError() == ERROR_ACCESS_DENIED;
       return failed(beside, fileErrorAccessDenied);
     }
   }
