@@ -12,7 +12,15 @@
 // and then ends the process as it would have.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
+
+// The program's arguments after its name, in UTF-8: main's own on a
+// terminal, whose locale gives them as typed; on Windows read again from the
+// command line the system keeps in UTF-16, where main's come in the ANSI
+// code page.
+std::vector<std::string> processArguments(int argc, char** argv);
 
 // Prepares the process: from here on a break from outside is only noted
 // (acted on by every keyboard and clock read), before the screen is set.
