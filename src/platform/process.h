@@ -16,10 +16,9 @@
 #include <string_view>
 #include <vector>
 
-// The program's arguments after its name, in UTF-8: main's own on a
-// terminal, whose locale gives them as typed; on Windows read again from the
-// command line the system keeps in UTF-16, where main's come in the ANSI
-// code page.
+// The program's arguments after its name, in UTF-8, as the player typed
+// them: each system reads them where it keeps them whole (main's own may
+// come in another encoding).
 std::vector<std::string> processArguments(int argc, char** argv);
 
 // Prepares the process: from here on a break from outside is only noted

@@ -202,6 +202,7 @@ bool openWakePipe(int (&ends)[2]) {
 
 }  // namespace
 
+// main's own arguments: the terminal's locale gives them as typed.
 std::vector<std::string> processArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
