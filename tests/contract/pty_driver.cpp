@@ -58,7 +58,7 @@ class PtyDriver final : public ContractDriver {
     // Enter: wine's console makes its terminal raw only once something
     // waits on its input, a moment after the screen is set.
     if (!ptyWaitFor(
-            pty, [&] { return terminalIsRaw(); }, screenTimeoutMs)) {
+            pty, [&] { return ptyKeysRaw(pty); }, screenTimeoutMs)) {
       ADD_FAILURE() << "the terminal still reads lines";
     }
     ptyWriteAll(pty.master, keys.data(), keys.size());
@@ -135,11 +135,6 @@ class PtyDriver final : public ContractDriver {
     std::string figure;
     long value = 0;
     while (report >> figure >> value) result.figures.emplace_back(figure, value);
-  }
-
-  bool terminalIsRaw() const {
-    termios modes{};
-    return tcgetattr(pty.master, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
   }
 
   void finish() {
