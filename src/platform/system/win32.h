@@ -9,5 +9,6 @@
 #include <windows.h>
 
 // Set by the control handler once a break is asked for; a front end's wait
-// wakes on it. Null before processStart.
+// wakes on it. Null before processStart, and while a locked step holds the
+// break back.
 HANDLE win32WakeEvent();

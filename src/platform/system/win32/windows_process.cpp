@@ -122,6 +122,8 @@ bool systemSignalPending() {
   return signals.breakRequested != 0 && signals.holds == 0;
 }
 
+// The event stays set once a break came: a wait inside a held step would
+// find it set at every turn and spin until the release, which acts on it.
 HANDLE win32WakeEvent() {
-  return signals.wake;
+  return signals.holds == 0 ? signals.wake : nullptr;
 }
