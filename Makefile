@@ -47,6 +47,7 @@ TEST_NEEDS = $(GAME_NEEDS) pc:gtest=libgtest-dev pc:vterm=libvterm-dev \
              file:/usr/lib/*/faketime/libfaketime.so.1=libfaketime cmd:groff=groff-base \
              cmd:python3=python3 cmd:clang++=clang ?cmd:lintian=lintian \
              file:/usr/share/consolefonts/Uni2-VGA8.psf.gz=console-setup-linux \
+             cmd:desktop-file-validate=desktop-file-utils cmd:appstreamcli=appstream \
              ?cmd:sshfs=sshfs ?file:/usr/lib/openssh/sftp-server=openssh-sftp-server \
              $(WINE_TEST_NEEDS) \
              $(addprefix ?,$(DEB_NEEDS))
