@@ -63,6 +63,8 @@ TEST(WindowRaster, EachAttributeInEachBlinkPhase) {
       {0x70, true, dark, light}, {0x70, false, dark, light},   // dark on light, never blinks
       {0x87, true, light, dark}, {0x87, false, dark, dark},    // blinking light on dark
       {0xF0, true, dark, light}, {0xF0, false, light, light},  // blinking dark on light
+      {0x17, true, light, dark}, {0x17, false, light, dark},   // a colour background: not reverse
+      {0x77, true, dark, light}, {0x08, true, dark, dark},     // reverse over any foreground
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int{c.attribute} << " blink on " << c.blinkOn);

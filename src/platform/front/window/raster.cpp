@@ -42,8 +42,9 @@ void drawCell(const RasterFrame& frame, int row, int column,
 }  // namespace
 
 CellShades rasterShades(std::uint8_t attribute, bool blinkOn) {
-  const std::uint32_t background = (attribute & 0x70) ? rasterLight : rasterDark;
-  std::uint32_t foreground = (attribute & 0x07) ? rasterLight : rasterDark;
+  const bool reverse = (attribute & 0x70) == 0x70;
+  const std::uint32_t background = reverse ? rasterLight : rasterDark;
+  std::uint32_t foreground = !reverse && (attribute & 0x07) ? rasterLight : rasterDark;
   if ((attribute & 0x80) && !blinkOn) foreground = background;
   return {foreground, background};
 }

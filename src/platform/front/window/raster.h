@@ -30,9 +30,11 @@ struct RasterFrame {
 // Draws the whole frame.
 void rasterDraw(const RasterFrame& frame, std::span<std::uint32_t, rasterPixels> pixels);
 
-// The shades a cell's attribute gives: the foreground is lit where any of
-// bits 0-2 is, the background where any of bits 4-6 is; bit 7 blinks the
-// foreground (in the off phase it takes the background's shade).
+// The shades a cell's attribute gives, as a monochrome text mode (and the
+// terminal's renderer) reads it: a background of 7 (bits 4-6 all set) is
+// reverse video, dark on light; any other background is dark, with the
+// foreground lit where any of bits 0-2 is. Bit 7 blinks the foreground (in
+// the off phase it takes the background's shade).
 struct CellShades {
   std::uint32_t foreground, background;
 };

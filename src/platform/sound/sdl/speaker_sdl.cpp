@@ -7,9 +7,16 @@
 // frame at which it must sound and queued for the callback
 // (platform/speaker_stamps.h), so every tone lasts exactly as long as the
 // program held it. When no device opens, the speaker is silent and, when the
-// game had a sound to play, one line at exit says so and why.
+// game had a sound to play, one line at exit says so and why. What the
+// audio libraries print while the device opens (ALSA's messages when there
+// is no card) is kept off standard error: that one line says it all.
 #include <SDL.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -40,6 +47,54 @@ void renderPeriod(void*, Uint8* stream, int length) {
   stampsPublish(sdlSpeaker.framesWritten);
 }
 
+// Standard error sent to the null device while the audio opens, and back.
+struct QuietStderr {
+#ifndef _WIN32
+  int saved = -1;
+  QuietStderr() {
+    std::fflush(stderr);
+    saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (saved < 0) return;
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+#endif
+};
+
+// Opens the default device; false with SDL's reason noted when none opens.
+bool openDevice() {
+  const QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    sdlSpeaker.failure = SDL_GetError();
+    return false;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = requestedRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = requestedPeriod;
+  wanted.callback = renderPeriod;
+  SDL_AudioSpec got{};
+  // SDL converts the channels; the rate and period are the device's own.
+  sdlSpeaker.device = SDL_OpenAudioDevice(
+      nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (sdlSpeaker.device == 0) {
+    sdlSpeaker.failure = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  stampsSetDevice(static_cast<unsigned>(got.freq), got.samples);
+  resetSquareWave(sdlSpeaker.wave, got.freq);
+  return true;
+}
+
 void reportSilence() {
   if (!sdlSpeaker.reportDue || !stampsSoundAsked()) return;
   sdlSpeaker.reportDue = false;  // said once
@@ -54,29 +109,10 @@ void speakerOpen() {
   if (sdlSpeaker.device != 0) return;
   sdlSpeaker.reportDue = true;
   stampsStart(requestedRate, requestedPeriod);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    sdlSpeaker.failure = SDL_GetError();
+  if (!openDevice()) {
     stampsStop();
     return;
   }
-  SDL_AudioSpec wanted{};
-  wanted.freq = requestedRate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = requestedPeriod;
-  wanted.callback = renderPeriod;
-  SDL_AudioSpec got{};
-  // SDL converts the channels; the rate and period are the device's own.
-  sdlSpeaker.device = SDL_OpenAudioDevice(
-      nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (sdlSpeaker.device == 0) {
-    sdlSpeaker.failure = SDL_GetError();
-    stampsStop();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  stampsSetDevice(static_cast<unsigned>(got.freq), got.samples);
-  resetSquareWave(sdlSpeaker.wave, got.freq);
   sdlSpeaker.framesWritten = stampsFrameNow();
   SDL_PauseAudioDevice(sdlSpeaker.device, 0);
 }
