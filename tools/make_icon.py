@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the game's icon, packaging/icons/velox-SIZE.png and velox.svg.
+"""Writes the game's icon: packaging/icons/velox-SIZE.png, velox.svg, and
+velox.ico for the Windows programs (its images the PNGs of 16 to 256).
 
 The logo is the game's own letter V from the window's font (the generated
 table src/platform/front/window/font_data.cpp) with the text-mode cursor under
@@ -71,6 +72,18 @@ def svg(rows):
         "</svg>\n").encode("ascii")
 
 
+def ico(images):
+    """A Windows icon holding PNG images, as Windows Vista and later read them."""
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b""
+    for size, data in images:
+        side = 0 if size == 256 else size  # 0 stands for 256
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return header + entries + b"".join(data for _, data in images)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Generate the game's icon.")
     parser.add_argument("--output", default=str(ROOT / "packaging" / "icons"))
@@ -82,6 +95,7 @@ def main():
     output = pathlib.Path(args.output)
     files = {f"velox-{size}.png": png(size, rows) for size in SIZES}
     files["velox.svg"] = svg(rows)
+    files["velox.ico"] = ico([(size, files[f"velox-{size}.png"]) for size in (16, 32, 48, 256)])
     for name, data in files.items():
         path = output / name
         if args.check:

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -256,7 +257,10 @@ struct WindowRun {
   Cells cells;         // as last read
   Picture picture;
 
-  bool start(const std::string& binary, const std::vector<std::string>& arguments,
+  // `launcher`: what runs the binary (wine's for a Windows one), words
+  // parted by '|'; empty for none.
+  bool start(const std::string& launcher, const std::string& binary,
+             const std::vector<std::string>& arguments,
              const std::vector<std::string>& environment) {
     std::string pattern = (std::filesystem::temp_directory_path() / "velox-window-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return false;
@@ -268,10 +272,18 @@ struct WindowRun {
       dup2(log, STDERR_FILENO);
       setenv("DISPLAY", display.c_str(), 1);
       for (const std::string& setting : environment) putenv(strdup(setting.c_str()));
-      std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-      for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
+      std::vector<std::string> words;
+      for (std::size_t at = 0; at < launcher.size();) {
+        const std::size_t end = std::min(launcher.find('|', at), launcher.size());
+        words.push_back(launcher.substr(at, end - at));
+        at = end + 1;
+      }
+      words.push_back(binary);
+      words.insert(words.end(), arguments.begin(), arguments.end());
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
-      execv(binary.c_str(), argv.data());
+      execv(argv[0], argv.data());
       _exit(127);
     }
     return pid > 0;

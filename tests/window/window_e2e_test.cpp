@@ -4,7 +4,8 @@
 // same files as the terminal build; a blinking cell is seen on and off; the
 // usage text stays in the window until a key; Esc in a round acts at once;
 // closing the window mid-round ends the game with 255 and leaves the files
-// whole.
+// whole. Built twice: for velox-window, and for veloxw.exe under wine, which
+// plays the same session to the same files.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -30,7 +31,7 @@ class WindowEndToEnd : public testing::Test {
   void start(const std::vector<std::string>& arguments, std::vector<std::string> environment = {}) {
     // No sound card is needed: SDL's dummy driver plays into nothing.
     environment.push_back("SDL_AUDIODRIVER=dummy");
-    ASSERT_TRUE(run.start(VELOX_WINDOW_BINARY, arguments, environment));
+    ASSERT_TRUE(run.start(VELOX_WINDOW_LAUNCHER, VELOX_WINDOW_BINARY, arguments, environment));
     ASSERT_TRUE(run.findWindow()) << "no window; exit " << run.exitCode << "\n"
                                   << run.file("stderr.txt");
   }

@@ -2,7 +2,8 @@
 // busy-poll loops cheap.
 //
 // The clock is the local wall clock made a reading by platform/tick_clock.h,
-// as on the terminal. The idle wait waits for SDL's events
+// as on the terminal and the Windows console (POSIX's clock_gettime and
+// localtime_r, or Windows' GetLocalTime). The idle wait waits for SDL's events
 // (SDL_WaitEventTimeout) until the next tick boundary or change of the
 // second that the loop can see, or the next blink or cursor phase the window
 // shows, whichever comes first; with nothing blinking and the cursor hidden,
@@ -10,6 +11,9 @@
 // (keys queued, a close noted), so a key waiting never wakes a loop that
 // reads only the clock again and again.
 #include <SDL.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <ctime>
@@ -24,6 +28,19 @@ namespace {
 
 TickClockMarks wallClock;
 
+#ifdef _WIN32
+LocalTime readWallTime() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return LocalTime{now.wYear,
+                   now.wMonth,
+                   now.wDay,
+                   now.wHour,
+                   now.wMinute,
+                   std::min<int>(now.wSecond, 59),
+                   now.wMilliseconds * std::int64_t{1000}};
+}
+#else
 LocalTime readWallTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -33,6 +50,7 @@ LocalTime readWallTime() {
                    local.tm_min,         std::min(local.tm_sec, 59),  // a leap second counts as :59
                    now.tv_nsec / 1000};
 }
+#endif
 
 ClockReading readClock(unsigned idleKind, bool& foundNew) {
   windowTakeEvents();

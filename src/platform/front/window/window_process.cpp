@@ -1,14 +1,16 @@
-// Process service for the window on a POSIX system: exit codes, the signals,
-// and the window's close, which ends the game as SIGHUP does.
+// Process service for the window: exit codes, the signals, and the window's
+// close, which ends the game as SIGHUP does.
 //
-// SIGINT, SIGTERM and SIGHUP are blocked in every thread from the start and
+// On a POSIX system SIGINT, SIGTERM and SIGHUP are blocked in every thread from the start and
 // taken by a thread of their own (sigwait), which notes a break and wakes
 // the event wait with an event of SDL's; the next keyboard or clock read acts
 // on it, as it does on the window's close. A hold (a locked step of a file)
 // only defers that: the step finishes, then the release acts. A signal that
 // was ignored when the program started stays ignored. Every other signal
 // that ends a process does so as it would: the window has nothing to give
-// back that the system does not take down with it.
+// back that the system does not take down with it. A Windows program with
+// a window and no console gets no console control events: the close is its
+// one way out from outside.
 //
 // The last lines the program writes to the window after its screen is given
 // back (the usage text, a run-time error report) stay until a key or the
@@ -30,12 +32,15 @@ namespace {
 
 struct WindowSignals {
   std::atomic<bool> breakRequested{false};  // a signal, or the window closed
-  sigset_t caught{};
   bool started = false;
   int holdDepth = 0;
+#ifndef _WIN32
+  sigset_t caught{};
+#endif
 };
 WindowSignals signals;
 
+#ifndef _WIN32
 void* takeSignals(void*) {
   for (;;) {
     int number = 0;
@@ -54,18 +59,7 @@ bool isIgnored(int number) {
   return current.sa_handler == SIG_IGN;
 }
 
-[[noreturn]] void endWith(int code, bool waitForLastLines) {
-  if (waitForLastLines && windowHasLastLines()) windowWaitForKeyOrClose();
-  speakerClose();
-  windowClose();
-  std::exit(code);
-}
-
-}  // namespace
-
-void processStart() {
-  if (signals.started) return;
-  signals.started = true;
+void takeSignalsOnAThreadOfTheirOwn() {
   sigemptyset(&signals.caught);
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
     if (!isIgnored(number)) sigaddset(&signals.caught, number);
@@ -79,6 +73,24 @@ void processStart() {
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_create(&thread, &attributes, takeSignals, nullptr);
   pthread_attr_destroy(&attributes);
+}
+#endif
+
+[[noreturn]] void endWith(int code, bool waitForLastLines) {
+  if (waitForLastLines && windowHasLastLines()) windowWaitForKeyOrClose();
+  speakerClose();
+  windowClose();
+  std::exit(code);
+}
+
+}  // namespace
+
+void processStart() {
+  if (signals.started) return;
+  signals.started = true;
+#ifndef _WIN32
+  takeSignalsOnAThreadOfTheirOwn();
+#endif
 }
 
 void windowNoteClose() {

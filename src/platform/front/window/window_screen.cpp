@@ -112,6 +112,7 @@ void draw(const RasterFrame& frame) {
 
 void windowOpen() {
   if (screen.window) return;
+  SDL_SetMainReady();                             // the game's own main, not SDL's
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the process service has its own
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) cannotOpen("no video");

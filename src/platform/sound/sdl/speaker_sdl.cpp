@@ -70,7 +70,7 @@ struct QuietStderr {
 
 // Opens the default device; false with SDL's reason noted when none opens.
 bool openDevice() {
-  const QuietStderr quiet;
+  [[maybe_unused]] const QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     sdlSpeaker.failure = SDL_GetError();
     return false;
