@@ -50,13 +50,14 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
 // Runs a program to its end and gives what it printed on standard output.
 inline std::string output(const std::vector<std::string>& command, int* status = nullptr) {
   int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return "";
+  // Neither end is left to what the command starts: a server it leaves
+  // behind (wine's) would hold the pipe open, and the read wait for ever.
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return "";
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipeEnds[1], STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     dup2(null, STDERR_FILENO);
-    close(pipeEnds[0]);
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -268,7 +269,7 @@ struct WindowRun {
     pid = fork();
     if (pid == 0) {
       if (chdir(directory.c_str()) != 0) _exit(127);
-      const int log = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int log = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       dup2(log, STDERR_FILENO);
       setenv("DISPLAY", display.c_str(), 1);
       for (const std::string& setting : environment) putenv(strdup(setting.c_str()));

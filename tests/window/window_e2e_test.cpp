@@ -26,7 +26,30 @@ class WindowEndToEnd : public testing::Test {
     if (!server.start()) GTEST_SKIP() << "no Xvfb";
     run.display = server.display;
     setenv("DISPLAY", server.display.c_str(), 1);  // for xdotool and xwd
+#ifdef VELOX_WINE_PREFIX
+    // Wine's desktop draws on the display its prefix was started with: a
+    // prefix of the window tests' own, started anew on this test's server.
+    stopWine();
+    int status = 0;
+    window_driver::output({"/bin/sh", VELOX_WINE_RUN, VELOX_WINE_PREFIX, "--start"}, &status);
+    ASSERT_EQ(status, 0) << "wine's prefix did not start";
+#endif
   }
+
+#ifdef VELOX_WINE_PREFIX
+  void TearDown() override {
+    stopWine();
+  }
+
+  // The prefix's server stopped, and gone before the next test starts it.
+  static void stopWine() {
+    window_driver::output({"/bin/sh", VELOX_WINE_RUN, VELOX_WINE_PREFIX, "--stop"});
+    window_driver::output({"/bin/sh", "-c",
+                           "WINEPREFIX=\"$0\" \"$(command -v wineserver || echo "
+                           "/usr/lib/wine/wineserver)\" -w",
+                           VELOX_WINE_PREFIX});
+  }
+#endif
 
   void start(const std::vector<std::string>& arguments, std::vector<std::string> environment = {}) {
     // No sound card is needed: SDL's dummy driver plays into nothing.
