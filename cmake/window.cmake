@@ -33,11 +33,10 @@ file(GLOB PLATFORM_WINDOW_SOURCES CONFIGURE_DEPENDS src/platform/front/window/*.
 add_library(velox_window_front OBJECT ${PLATFORM_WINDOW_SOURCES})
 target_include_directories(velox_window_front PUBLIC src)
 # The game's own main: SDL's is not used (SDL_SetMainReady).
-target_compile_definitions(velox_window_front PUBLIC SDL_MAIN_HANDLED)
+target_compile_definitions(velox_window_front PUBLIC SDL_MAIN_HANDLED ${VELOX_PLATFORM_DEFINITIONS})
 target_link_libraries(velox_window_front PUBLIC ${VELOX_SDL_LIBRARY})
 
 if(WIN32)
-  target_compile_definitions(velox_window_front PUBLIC ${VELOX_WINDOWS_DEFINITIONS})
   set(VELOX_WINDOW_ICON ${PROJECT_SOURCE_DIR}/packaging/icons/velox.ico)
   configure_file(cmake/veloxw.rc.in ${CMAKE_CURRENT_BINARY_DIR}/veloxw.rc @ONLY)
   add_executable(veloxw WIN32 src/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/veloxw.rc)

@@ -12,13 +12,13 @@ set(gtest_disable_pthreads ON CACHE BOOL "GoogleTest on Windows threads" FORCE)
 add_subdirectory(${VELOX_GOOGLETEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 set(VELOX_WARNINGS_AS_ERRORS -Werror)
-foreach(game_target velox velox_game velox_console)
+foreach(game_target velox velox_game velox_platform)
   target_compile_options(${game_target} PRIVATE ${VELOX_WARNINGS_AS_ERRORS})
 endforeach()
 
 add_library(velox_sim OBJECT ${PLATFORM_SIM_SOURCES})
 target_include_directories(velox_sim PUBLIC src)
-target_compile_definitions(velox_sim PUBLIC ${VELOX_WINDOWS_DEFINITIONS})
+target_compile_definitions(velox_sim PUBLIC ${VELOX_PLATFORM_DEFINITIONS})
 target_compile_options(velox_sim PRIVATE ${VELOX_WARNINGS_AS_ERRORS})
 
 file(GLOB VELOX_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp tests/scenario/*.cpp)

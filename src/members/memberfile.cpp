@@ -5,12 +5,10 @@
 #include <algorithm>
 
 #include "console/clock.h"
-#include "console/textscreen.h"
 #include "core/real48.h"
 #include "core/session.h"
 #include "core/shutdown.h"
 #include "core/titles.h"
-#include "members/admission.h"
 #include "platform/files.h"
 
 MemberFile memberFile;
@@ -97,13 +95,6 @@ void endStep(FileOffset start, ByteCount length, const char* place) {
   memberFile.handle = -1;
 }
 
-// Ends the session with the line that says why its member cannot go on.
-[[noreturn]] void endForReplacement(std::string_view why) {
-  clearScreen();
-  putTextAt(10, 10, 7, replacedText);
-  turnAway(why);
-}
-
 // The last record named `name` in the open file, or -1; counts the records.
 std::int64_t scanFor(const std::string& name, std::int64_t& count, MemberRecord& found) {
   seekRecord(0, "findMember");
@@ -121,9 +112,8 @@ std::int64_t scanFor(const std::string& name, std::int64_t& count, MemberRecord&
 }
 
 // After velox.mem was replaced: the player's record by name in the new file,
-// marked as playing there, or the end of the session when it is not there
-// or another session plays it.
-void findPlayerAgain() {
+// marked as playing there (foundAgain), or why the session cannot go on.
+UpdateResult findPlayerAgain() {
   reopenMemberFile();
   lockRange(FileLock::shared, fileStart, allRecords, "findMember");
   std::int64_t count = 0;
@@ -131,10 +121,11 @@ void findPlayerAgain() {
   const std::int64_t index = scanFor(session.player.name, count, found);
   const bool marked = index >= 0 && markPlaying(index, "findMember");
   endStep(fileStart, allRecords, "findMember");
-  if (index < 0) endForReplacement(goneFromNewFileText);
-  if (!marked) endForReplacement(playingInNewFileText);
+  if (index < 0) return UpdateResult::goneFromNewFile;
+  if (!marked) return UpdateResult::playingElsewhere;
   session.playerIndex = index;
   session.memberCount = count;
+  return UpdateResult::foundAgain;
 }
 
 }  // namespace
@@ -240,7 +231,8 @@ void writeMember(std::int64_t index, const MemberRecord& record) {
   runtimeError(static_cast<std::int16_t>(error), "writeMember", reason);
 }
 
-void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change) {
+UpdateResult updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change) {
+  UpdateResult result = UpdateResult::written;
   for (;;) {
     reopenMemberFile();
     const bool marked = memberFile.markHandle >= 0;
@@ -252,12 +244,13 @@ void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& 
       change(record);
       writeMember(index, record);
       endStep(start, oneRecord, "writeMember");
-      return;
+      return result;
     }
     // The file was replaced since the member was marked (a restore from a
     // backup): the record number may now be somebody else's.
     endStep(start, oneRecord, "readMember");
-    findPlayerAgain();
+    result = findPlayerAgain();
+    if (result != UpdateResult::foundAgain) return result;
     index = session.playerIndex;
   }
 }
@@ -318,7 +311,7 @@ bool replaceMemberFile(std::string_view bytes) {
         "importMembers");
     if (!playing) {
       // Other sessions wait for this lock, then find the new file at the name.
-      checkFile(fileWriteWhole(memberFileName, bytes), "importMembers");
+      checkFile(fileWriteWhole(memberFileName, bytes, memberFile.handle), "importMembers");
     }
     closeMemberFile();
     return !playing;

@@ -77,15 +77,16 @@ MemberRecord readMember(std::int64_t index);
 // back (read under the caller's lock).
 void writeMember(std::int64_t index, const MemberRecord& record);
 
+// What a round's update of the player's record came to. When velox.mem was
+// replaced since the member was marked as playing, the member is looked for
+// by name in the new file: found and marked there, the record is written
+// there (foundAgain, session.playerIndex says where); otherwise nothing is
+// written, because the new file has no such member (goneFromNewFile) or
+// another session plays it there (playingElsewhere).
+enum class UpdateResult { written, foundAgain, goneFromNewFile, playingElsewhere };
 // Reads record `index`, lets `change` change it and writes it back, all
-// under the record's lock. When velox.mem was replaced since the member was
-// marked as playing, the member is found again by name in the new file and
-// marked there (session.playerIndex says where); when it is not there or
-// plays in another session, the session ends with these lines and exit code 1.
-void updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change);
-inline constexpr std::string_view replacedText = "velox.mem was replaced meanwhile";
-inline constexpr std::string_view goneFromNewFileText = "not in the new file";
-inline constexpr std::string_view playingInNewFileText = "playing in another session";
+// under the record's lock.
+UpdateResult updateMember(std::int64_t index, const std::function<void(MemberRecord&)>& change);
 
 enum class AppendResult { appended, alreadyThere, playingElsewhere, fileFull };
 // A new member's record, appended at the file's real end under the lock and

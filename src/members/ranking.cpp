@@ -74,21 +74,26 @@ bool isListed(const MemberRecord& record, bool gp) {
   shutdown(session.savedVideoMode, 1);
 }
 
-void writeHeadings(std::string& report, bool gp) {
+// The title and the column header, rows 1 and 2.
+void drawHeadings(std::string_view date, std::string_view time, bool gp) {
   clearScreen();
   setColour(titleColour);
   gotoXY(1, 1);
-  putText(std::string(gp ? "*VELOX RANKING(GP)* /" : "** VELOX RANKING ** /") + dateString() + " " +
-          timeString());
+  putText(std::string(gp ? "*VELOX RANKING(GP)* /" : "** VELOX RANKING ** /") + std::string(date) +
+          " " + std::string(time));
   gotoXY(1, 2);
-  addReportLine(report, "* VELOX ver1.07h * / RANKING: " + dateString() + " " + timeString() +
-                            (gp ? " ** GP mode **" : " *Normal mode*"));
-  addReportLine(report, "");
   setColour(headerColour);
   putText(gp ? "    Recent  Name    Average  Best  Miss%"
              : "    Recent  Name    Average Best   Miss%");
-  addReportLine(report, "    Recent  Name      Rank              Average   Best    Miss%");
-  addReportLine(report, "");
+}
+
+void drawRows(std::span<const RankingRow> rows) {
+  for (const RankingRow& row : rows) {
+    setColour(row.isPlayer ? playerColour : memberColour);
+    gotoXY(1, row.y);
+    putText(row.text);
+  }
+  setColour(memberColour);
 }
 
 }  // namespace
@@ -123,6 +128,39 @@ std::string rankingReportLine(int rankNumber, const MemberRecord& record, bool g
          formatReal(missPercent(record), 8, 2) + "%";
 }
 
+RankingLists listRanking(std::span<const MemberRecord> sorted, std::string_view player, bool gp) {
+  RankingLists lists;
+  int rankNumber = 1;
+  int position = 1;
+  const MemberRecord* previous = nullptr;
+  for (const MemberRecord& record : sorted) {
+    if (!isListed(record, gp)) continue;
+    if (previous != nullptr && record.recent < previous->recent) rankNumber = position;
+    const bool isPlayer = record.name == player;
+    if (position <= screenRows || isPlayer) {
+      const int y = position <= screenRows ? position + firstListRow - 1 : lowerPlayerRow;
+      lists.rows.push_back(
+          {static_cast<std::int16_t>(y), isPlayer, rankingScreenRow(rankNumber, record, gp)});
+    }
+    lists.reportLines.push_back(rankingReportLine(rankNumber, record, gp));
+    previous = &record;
+    ++position;
+  }
+  return lists;
+}
+
+std::string rankingReport(const RankingLists& lists, std::string_view date, std::string_view time,
+                          bool gp) {
+  std::string report;
+  addReportLine(report, "* VELOX ver1.07h * / RANKING: " + std::string(date) + " " +
+                            std::string(time) + (gp ? " ** GP mode **" : " *Normal mode*"));
+  addReportLine(report, "");
+  addReportLine(report, "    Recent  Name      Rank              Average   Best    Miss%");
+  addReportLine(report, "");
+  for (const std::string& line : lists.reportLines) addReportLine(report, line);
+  return report;
+}
+
 void showRanking() {
   // The members as they are now, other sessions' new members included.
   std::vector<MemberRecord> members;
@@ -131,33 +169,25 @@ void showRanking() {
   const bool gp = session.gpMode;
   sortByRecent(members);
 
-  std::string report;
-  writeHeadings(report, gp);
-
-  int rankNumber = 1;
-  int position = 1;
-  const MemberRecord* previous = nullptr;
-  for (const MemberRecord& record : members) {
-    if (!isListed(record, gp)) continue;
-    if (previous != nullptr && record.recent < previous->recent) rankNumber = position;
-    bool isPlayer = record.name == session.player.name;
-    setColour(isPlayer ? playerColour : memberColour);
-    if (position <= screenRows || isPlayer) {
-      gotoXY(1, position <= screenRows ? static_cast<std::int16_t>(position + firstListRow - 1)
-                                       : lowerPlayerRow);
-      putText(rankingScreenRow(rankNumber, record, gp));
-    }
-    addReportLine(report, rankingReportLine(rankNumber, record, gp));
-    previous = &record;
-    ++position;
-  }
+  // The screen's date and time, then the report's, read anew. A read of the
+  // clock shows what is drawn so far, so nothing of the ranking is drawn
+  // until the report is written: from the moment it shows, the keyboard is
+  // read (waitKey's flush comes first and drops only keys typed before).
+  const std::string screenDate = dateString();
+  const std::string screenTime = timeString();
+  const std::string reportDate = dateString();
+  const std::string reportTime = timeString();
+  const RankingLists lists = listRanking(members, session.player.name, gp);
+  members.clear();
+  members.shrink_to_fit();
 
   // Sessions ending together each put a whole report in place, one after
   // the other; a reader sees one of them, never a mixture.
-  checkFile(fileWriteWhole(gp ? gpReportFileName : normalReportFileName, report), "showRanking");
-  setColour(memberColour);
-  members.clear();
-  members.shrink_to_fit();
+  checkFile(fileWriteWhole(gp ? gpReportFileName : normalReportFileName,
+                           rankingReport(lists, reportDate, reportTime, gp)),
+            "showRanking");
+  drawHeadings(screenDate, screenTime, gp);
+  drawRows(lists.rows);
   waitKey();
   shutdown(session.savedVideoMode, 0);
 }

@@ -206,6 +206,19 @@ std::string memberFileBytes(const std::vector<MemberRecord>& records) {
   return bytes;
 }
 
+// The line of every record from the open member file's position on, added
+// to `text`; false when the file ends inside a record.
+bool readWholeMembers(std::string& text) {
+  for (;;) {
+    MemberBytes bytes;
+    std::size_t got = 0;
+    checkFile(fileRead(memberFile.handle, bytes.data(), bytes.size(), got), "readMember");
+    if (got == 0) return true;
+    if (got != bytes.size()) return false;
+    text += memberLine(decodeMember(bytes));
+  }
+}
+
 }  // namespace
 
 std::string formatExponential(double value) {
@@ -257,11 +270,17 @@ bool readMemberLines(std::string_view text, std::vector<MemberRecord>& records) 
 void exportMembers() {
   lockMembersForReading();
   std::string text;
-  MemberRecord record;
-  while (readNextMember(record)) text += memberLine(record);
+  const bool whole = readWholeMembers(text);
   closeMemberFile();
-  // Written whole in place of the old export, or not at all.
+  // Written whole in place of the old export, or not at all. A record cut
+  // short can only be the last: the lines of all the members before it are
+  // written first, so a damaged member file is mended by an export and an
+  // import.
   checkFile(fileWriteWhole(transferFileName, text), "exportMembers");
+  if (!whole) {
+    fileNoteFailure(memberFileName, "The file ends inside a record");
+    runtimeError(fileErrorShortRead, "readMember", fileFailureText());
+  }
   shutdown(session.savedVideoMode, 0);
 }
 

@@ -12,8 +12,10 @@
 inline constexpr const char* transferFileName = "velox.tmp";
 
 // Writes every record from the open velox.mem's position to velox.tmp, put
-// in place of the old one whole; ends with exit code 0. On any failure the
-// old velox.tmp stays as it was.
+// in place of the old one whole; ends with exit code 0. A velox.mem that
+// ends inside a record gets the lines of the records before it written,
+// then ends with error 100. On any failure to write, the old velox.tmp
+// stays as it was.
 [[noreturn]] void exportMembers();
 // Rebuilds velox.mem from velox.tmp, built beside it and put in its place
 // whole; ends with exit code 0, or 1 after "Can't find: velox.tmp". On any

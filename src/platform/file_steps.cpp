@@ -1,7 +1,8 @@
 // The part of the files service that makes no system call of its own, linked
 // with either implementation: the wait for a lock over fileTryLock and the
 // signals held back while a step holds it, the rewrite of a whole file over
-// fileWriteTemporary and fileReplace, and the report of the last failure.
+// fileWriteTemporary and fileReplace (or in place where the folder allows
+// no new file), and the report of the last failure.
 #include "platform/file_steps.h"
 
 #include <algorithm>
@@ -55,16 +56,48 @@ int fileLock(int handle, FileLock kind, FileOffset start, ByteCount length) {
   }
 }
 
-int fileWriteWhole(const char* name, std::string_view bytes) {
-  std::string temporary;
-  if (int error = fileWriteTemporary(name, bytes, temporary); error != 0) return error;
-  const int error = fileReplace(temporary.c_str(), name);
-  if (error != 0) {
-    // The report names the failed replacement, not the removal after it.
-    const std::string reason = lastFailure;
-    fileRemove(temporary.c_str());
-    lastFailure = reason;
+namespace {
+// The old file written over with the bytes, then cut to their length, under
+// an exclusive lock of the whole file (or the caller's own lock, on `held`).
+// Only a full disk or a fault can leave it part written, which is why this
+// is the way only where the folder allows no other.
+int writeInPlace(const char* name, std::string_view bytes, int held) {
+  int handle = held;
+  if (handle < 0) {
+    if (int error = fileOpen(name, handle); error != 0) return error;
   }
+  const FileOffset whole{0};
+  const ByteCount toAnyEnd{0};
+  int error = held >= 0 ? 0 : fileLock(handle, FileLock::exclusive, whole, toAnyEnd);
+  if (error == 0) error = fileSeek(handle, 0);
+  if (error == 0) error = fileWrite(handle, bytes.data(), bytes.size());
+  if (error == 0) error = fileTruncate(handle, static_cast<std::int64_t>(bytes.size()));
+  if (error == 0) error = fileFlush(handle);
+  if (held < 0) {
+    const std::string reason = lastFailure;
+    fileClose(handle);  // the lock goes with it
+    if (error != 0) lastFailure = reason;
+  }
+  return error;
+}
+}  // namespace
+
+int fileWriteWhole(const char* name, std::string_view bytes, int held) {
+  std::string temporary;
+  int error = fileWriteTemporary(name, bytes, temporary);
+  if (error == 0) {
+    error = fileReplace(temporary.c_str(), name);
+    if (error != 0) {
+      // The report names the failed replacement, not the removal after it.
+      const bool refused = fileFolderRefused();
+      const std::string reason = lastFailure;
+      fileRemove(temporary.c_str());
+      lastFailure = reason;
+      if (refused && fileIsPlain(name)) return writeInPlace(name, bytes, held);
+    }
+    return error;
+  }
+  if (fileFolderRefused() && fileIsPlain(name)) return writeInPlace(name, bytes, held);
   return error;
 }
 

@@ -12,3 +12,8 @@ void fileStepEnds(int handle);
 // The name the handle was opened with, for the report of a failure on it
 // ("file" for a handle that is not open). In each files service.
 std::string fileNameOf(int handle);
+
+// Whether the last fileWriteTemporary or fileReplace failed because the
+// folder refuses a new file or a rename there, where the file itself may
+// still be written in place. In each files service.
+bool fileFolderRefused();

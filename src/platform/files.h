@@ -90,24 +90,40 @@ std::string fileFailureText();
 // Records a failure found by the caller (a record cut short, a bad number).
 void fileNoteFailure(std::string_view name, std::string_view reason);
 
+// Flushes what was written to the file to the disk (or the server).
+int fileFlush(int handle);
+
 // A file rebuilt beside the one it replaces: the bytes written whole under a
 // new name of its own in the same folder (the name `beside` and a random
 // suffix) and flushed to disk; `temporary` gets that name. It has the
-// permissions of the file `beside`, if there is one. A failure is reported
-// on the name `beside`, and nothing of the temporary file is left.
+// permissions of the file `beside`, if there is one, and its group where
+// the player may give it that group. Where `beside` is a symbolic link
+// (POSIX), the new file lies beside the file the link leads to. A failure
+// is reported on the name `beside`, and nothing of the temporary file is
+// left.
 int fileWriteTemporary(const char* beside, std::string_view bytes, std::string& temporary);
 // Puts the file `from` in place of `to` in one step (rename), then flushes
 // the folder, so a reader sees the old file or the new one, whole, and the
-// change outlives a crash.
+// change outlives a crash. A symbolic link `to` stays: the file it leads to
+// is replaced.
 int fileReplace(const char* from, const char* to);
 // As fileReplace, but only while there is no `to` at all; placed tells
 // whether `from` took its place (when not, both are as they were).
 int fileReplaceIfAbsent(const char* from, const char* to, bool& placed);
 // The whole of the file `name` replaced by the bytes, through
 // fileWriteTemporary and fileReplace: on any failure the old file is as it
-// was and no other file is left.
-int fileWriteWhole(const char* name, std::string_view bytes);
+// was and no other file is left. Where the folder refuses the new file or
+// the rename (a shared folder where players may write the files but not
+// make or rename any), the old file is written over in place instead,
+// under an exclusive lock of the whole file; `held`, a handle of the file
+// whose lock the caller holds already, is the one written through then.
+int fileWriteWhole(const char* name, std::string_view bytes, int held = -1);
 int fileRemove(const char* name);
+
+// For a handler that ends the process on a signal (the POSIX service's, the
+// terminal's handlers call it): removes the temporary file a whole-file
+// write has standing, if any. Async-signal-safe.
+void fileRemoveUnfinished();
 
 // The mount table read by fileLocksStayOnThisMachine; tests point it at a
 // table of their own.

@@ -17,6 +17,7 @@
 #include "round/engine.h"
 #include "round/round.h"
 #include "round/roundstate.h"
+#include "round/turnaway.h"
 
 namespace {
 constexpr std::string_view newRecordNotice = "New record!";
@@ -44,7 +45,7 @@ void computeResult() {
 std::string_view recordRound() {
   const RoundState& r = roundState;
   std::string_view notice;
-  updateMember(session.playerIndex, [&](MemberRecord& player) {
+  const UpdateResult result = updateMember(session.playerIndex, [&](MemberRecord& player) {
     ++player.games;
     player.totalHits += r.hits;
     player.totalMisses += r.misses;
@@ -56,6 +57,7 @@ std::string_view recordRound() {
     updateRecent(r.score, player);
     session.player = player;
   });
+  goOnAfterUpdate(result);
   return notice;
 }
 

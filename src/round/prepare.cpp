@@ -14,11 +14,11 @@
 #include "core/session.h"
 #include "core/shutdown.h"
 #include "data/pool.h"
-#include "members/admission.h"
 #include "members/memberfile.h"
 #include "round/engine.h"
 #include "round/round.h"
 #include "round/roundstate.h"
+#include "round/turnaway.h"
 
 namespace {
 constexpr std::int16_t normalLength = 60;
@@ -26,6 +26,24 @@ constexpr std::int16_t gpLength = 600;
 constexpr std::int32_t secondsPerDay = 86400;
 constexpr std::string_view whiteFace = "\x01 ";  // a start light still to turn
 constexpr std::string_view blackFace = "\x02 ";  // a start light turned
+
+// At a new member's first round: appends the record (true), or finds that
+// another session added the same name meanwhile; then the record is the
+// player's (false), unless that session still plays: the player is turned
+// away, as when the file is full.
+bool enterNewMember() {
+  switch (appendMember(session.player)) {
+    case AppendResult::appended:
+      return true;
+    case AppendResult::alreadyThere:
+      return false;
+    case AppendResult::playingElsewhere:
+      turnAway(playingElsewhereText);
+    case AppendResult::fileFull:
+      turnAway(memberFileFullText);
+  }
+  return false;
+}
 
 // While the round runs the stored record carries lastScore 0, so a round that
 // never ends counts as a score of 0 at the next update. A new member's record
@@ -35,11 +53,11 @@ void storeProvisionalRecord() {
     newMember(session.player);
     if (enterNewMember()) return;
   }
-  updateMember(session.playerIndex, [](MemberRecord& record) {
+  goOnAfterUpdate(updateMember(session.playerIndex, [](MemberRecord& record) {
     roundState.savedLastScore = record.lastScore;
     record.lastScore = 0;
     session.player = record;
-  });
+  }));
 }
 
 void resetCounters() {

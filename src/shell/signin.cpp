@@ -4,15 +4,16 @@
 
 #include <array>
 
+#include "console/clock.h"
 #include "console/keyboard.h"
 #include "console/textscreen.h"
 #include "core/session.h"
 #include "core/shutdown.h"
 #include "core/titles.h"
-#include "members/admission.h"
 #include "members/memberfile.h"
 #include "members/transfer.h"
 #include "platform/files.h"
+#include "round/turnaway.h"
 
 namespace {
 constexpr std::size_t nameLength = 8;
@@ -75,6 +76,14 @@ void reportMember(const std::string& name) {
   // The new record goes right behind the last one, at the first round start.
   session.playerIndex = session.memberCount;
   ++session.memberCount;
+}
+
+// A name from the command line is signed in without a wait, and the round
+// clears the screen at once: the line about other machines would never be
+// seen. It is held on the screen until the second has changed twice.
+void holdOthersUnseenLine() {
+  waitNextSecond();
+  waitNextSecond();
 }
 
 void showGrandPrixMode() {
@@ -144,6 +153,10 @@ void signIn() {
     }
     reportMember(name);
     showGrandPrixMode();
-    if (session.nameArgCount > 0 || confirmSignIn(session.savedVideoMode)) return;
+    if (session.nameArgCount > 0) {
+      if (othersUnseen) holdOthersUnseenLine();
+      return;
+    }
+    if (confirmSignIn(session.savedVideoMode)) return;
   }
 }

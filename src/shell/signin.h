@@ -19,5 +19,6 @@ bool confirmSignIn(std::uint8_t videoMode);
 
 // Row 2 of the sign-in, on a share whose locks stay on this machine: two
 // sessions on two machines could then play one member at once or lose a
-// new member.
+// new member. With the name from the command line the sign-in holds it on
+// the screen for a second or two before the round.
 inline constexpr std::string_view othersUnseenText = "Players on other machines not seen here";

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/front/terminal/terminal.h"
 #include "platform/speaker_service.h"
-#include "platform/terminal/terminal.h"
 #if VELOX_HAVE_ALSA
 #include "audio/capture.h"
 #endif

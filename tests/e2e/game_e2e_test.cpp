@@ -43,6 +43,11 @@ TEST_F(GameEndToEnd, NewMemberPlaysOneRoundAndSeesTheRanking) {
   EXPECT_TRUE(ptyRowHas(run, 14, "  Lap TM:***.**"));
   ptyType(run, "n");
 
+  // The report is written before the ranking shows, so that the key typed
+  // as soon as it shows is read: it is whole from the first sight of it.
+  ASSERT_TRUE(ptyWaitFor(run, [&] { return ptyRowHas(run, 1, "** VELOX RANKING ** /"); }))
+      << ptyScreenText(run);
+  const std::string report = fileBytes(run.directory + "/velox.rnk");
   // The player's row is the last the ranking draws.
   ASSERT_TRUE(ptyWaitFor(run, [&] {
     return ptyRowHas(run, 1, "** VELOX RANKING ** /") && ptyRowHas(run, 3, "NEWBIE");
@@ -56,7 +61,6 @@ TEST_F(GameEndToEnd, NewMemberPlaysOneRoundAndSeesTheRanking) {
   EXPECT_TRUE(ptyCell(run, 13, 3).attrs.blink) << "the player's own row stands out";
   for (int row = 4; row <= 25; ++row) EXPECT_EQ(ptyRow(run, row), "") << "row " << row;
   const std::string mem = fileBytes(run.directory + "/velox.mem");
-  const std::string report = fileBytes(run.directory + "/velox.rnk");
 
   ptyType(run, " ");
   expectEndWith(0);

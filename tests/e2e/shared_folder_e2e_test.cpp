@@ -38,7 +38,7 @@ constexpr int trialTimeoutMs = 90000;
 #else
 constexpr int trialTimeoutMs = 30000;
 #endif
-constexpr const char* busyText = "already playing in another session";
+constexpr const char* busyText = "playing elsewhere";
 
 int trialsOr(int fallback) {
   const char* text = std::getenv("VELOX_SHARED_TRIALS");

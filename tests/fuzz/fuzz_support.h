@@ -23,7 +23,7 @@
 #include "fuzz_check.h"
 #include "members/memberfile.h"
 #include "platform/files.h"
-#include "platform/sim/sim.h"
+#include "platform/front/sim/sim.h"
 #include "scenario/harness.h"
 #include "support/member_records.h"
 

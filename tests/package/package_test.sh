@@ -121,6 +121,11 @@ if [ -f "$binary" ]; then
   grep -E ' __[a-z]+_chk' "$work/symbols" | grep -vq __stack_chk ||
     fail "the binary calls none of the C library's checked functions (_FORTIFY_SOURCE)"
   readelf -SW "$binary" | grep -q '\.comment' && fail "the packaged binary keeps its .comment section"
+  # The C++ library linked in brings only what the game calls: its streams
+  # would bring their locale code too, doubling the binary's code.
+  if [ "$static_runtime" = ON ] && grep -aq 'St8ios_base' "$binary"; then
+    fail "the binary carries the C++ library's stream code"
+  fi
 fi
 
 # lintian, pedantic and with the informational tags, may say only what is

@@ -23,7 +23,7 @@
 
 #include "e2e/pty_harness.h"
 #include "platform/cp437.h"
-#include "platform/terminal/terminal.h"
+#include "platform/front/terminal/terminal.h"
 #include "platform/video.h"
 #include "support/cp437_reference.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sim/sim.h"
+#include "platform/front/sim/sim.h"
 #include "shell/program.h"
 
 // A clean simulated machine starting at `start`, and every game record at its

@@ -98,6 +98,7 @@ TEST(RoundSession, SilentWithTheOption) {
   EXPECT_EQ(simRunVelox({"bob", "-s"}), 0);
   EXPECT_EQ(readMemberFile()[0].games, 1);
   EXPECT_TRUE(simSpeakerLog().empty());
+  EXPECT_FALSE(simSpeakerOpened()) << "a silent run opens no audio device";
 }
 
 }  // namespace

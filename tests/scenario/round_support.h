@@ -12,7 +12,7 @@
 #include "core/random.h"
 #include "core/session.h"
 #include "members/memberfile.h"
-#include "platform/sim/sim.h"
+#include "platform/front/sim/sim.h"
 #include "round/round.h"
 #include "round/roundstate.h"
 #include "scenario/harness.h"

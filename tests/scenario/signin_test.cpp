@@ -15,6 +15,7 @@
 #include "members/memberfile.h"
 #include "platform/files.h"
 #include "round/round.h"
+#include "round/turnaway.h"
 #include "scenario/harness.h"
 #include "support/member_records.h"
 #include "support/other_session.h"
@@ -159,9 +160,8 @@ TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
   OtherSession elsewhere;
   ASSERT_TRUE(elsewhere.markPlaying(1));
   // Typed: the line stays under the prompt for the next name.
-  EXPECT_EQ(signInWith({{"Your Name?", "bob\r"},
-                        {"BOB      : already playing in another session", "ann\r"},
-                        {"OK?", "y"}}),
+  EXPECT_EQ(signInWith(
+                {{"Your Name?", "bob\r"}, {"BOB      : playing elsewhere", "ann\r"}, {"OK?", "y"}}),
             -1);
   EXPECT_EQ(session.player.name, "ANN     ");
   EXPECT_EQ(session.playerIndex, 0);
@@ -174,7 +174,7 @@ TEST_F(SignInTest, AMemberPlayingElsewhereIsTurnedAway) {
   SetUp();
   session.nameArgCount = 1;
   session.enteredName = "bob";
-  EXPECT_EQ(signInWith({{"BOB      : already playing in another session", "x"}}), 1);
+  EXPECT_EQ(signInWith({{"BOB      : playing elsewhere", "x"}}), 1);
   EXPECT_EQ(simVideoMode(), session.savedVideoMode);
 }
 
@@ -189,8 +189,7 @@ TEST_F(SignInTest, ASameNewMemberTurnedAwayAtTheFirstRoundLeavesNoPrompt) {
   ASSERT_TRUE(elsewhere.markPlaying(0));
   std::string promptRow;
   simSetTypist(10'000'000, [&promptRow]() -> int {
-    if (simScreenText().find("GINA     : already playing in another session") == std::string::npos)
-      return -1;
+    if (simScreenText().find("GINA     : playing elsewhere") == std::string::npos) return -1;
     promptRow = simRowText(13);
     return 'x';
   });
@@ -203,9 +202,8 @@ TEST_F(SignInTest, AFullMemberFileTakesNoNewMemberButLetsMembersPlay) {
       memberBytes({member("ANN     ", 4, 0, 0, 90), member("BOB     ", 4, 0, 0, 10)});
   writeWholeFile("velox.mem", file);
   memberRecordLimit = 2;
-  EXPECT_EQ(signInWith({{"Your Name?", "cat\r"},
-                        {"CAT      : velox.mem is full, no new member", "ann\r"},
-                        {"OK?", "y"}}),
+  EXPECT_EQ(signInWith(
+                {{"Your Name?", "cat\r"}, {"CAT      : velox.mem is full", "ann\r"}, {"OK?", "y"}}),
             -1);
   EXPECT_EQ(session.player.name, "ANN     ");
   EXPECT_EQ(simRowText(11).substr(0, 64),
@@ -216,6 +214,22 @@ TEST_F(SignInTest, AFullMemberFileTakesNoNewMemberButLetsMembersPlay) {
   session.enteredName = "cat";
   EXPECT_EQ(signInWith({{"velox.mem is full", "x"}}), 1);
   EXPECT_EQ(readWholeFile("velox.mem"), file);
+}
+
+// A 41x16 terminal shows columns 1 to 40: every line that turns a player
+// away, with the longest name the prompt takes, ends by column 40.
+TEST_F(SignInTest, TurnAwayLinesFitFortyColumns) {
+  session.player.name = normaliseName(std::string(127, 'w'));
+  for (std::string_view why : {playingElsewhereText, memberFileFullText, goneFromNewFileText}) {
+    clearScreen();
+    showRefusal(why);
+    const std::string row = simRowText(11);
+    EXPECT_EQ(row.substr(9, 11 + why.size()), "WWWWWWWW : " + std::string(why));
+    EXPECT_LT(row.find_last_not_of(' '), 40u) << why;
+  }
+  clearScreen();
+  putTextAt(10, 10, 7, replacedText);
+  EXPECT_LT(simRowText(10).find_last_not_of(' '), 40u);
 }
 
 TEST_F(SignInTest, AFailedImportCreatesNothing) {
@@ -249,11 +263,15 @@ TEST_F(SignInTest, AFailedImportCreatesNothing) {
 // A mount table is POSIX's; on Windows the locks of a share always reach
 // its server (see windows_files.cpp).
 #ifndef _WIN32
-TEST_F(SignInTest, AShareWhoseLocksStayOnThisMachineIsToldOnRowTwo) {
+// The current folder's device as the mount table names it.
+std::string folderDevice() {
   struct stat folder {};
-  ASSERT_EQ(stat(".", &folder), 0);
-  const std::string device =
-      std::to_string(major(folder.st_dev)) + ":" + std::to_string(minor(folder.st_dev));
+  if (stat(".", &folder) != 0) return "?";
+  return std::to_string(major(folder.st_dev)) + ":" + std::to_string(minor(folder.st_dev));
+}
+
+TEST_F(SignInTest, AShareWhoseLocksStayOnThisMachineIsToldOnRowTwo) {
+  const std::string device = folderDevice();
   struct Case {
     const char* what;
     std::string table;  // the mount table, or the machine's own
@@ -282,6 +300,50 @@ TEST_F(SignInTest, AShareWhoseLocksStayOnThisMachineIsToldOnRowTwo) {
     if (!c.row2.empty()) {
       EXPECT_EQ(simAttribute(1, 2), 0x70) << c.what;
     }
+  }
+}
+
+// Every way in shows the line: a typed name at the prompt, and a name from
+// the command line, known or new, for which nothing waits before the round
+// clears the screen, so the sign-in holds the line there for a second or more.
+TEST_F(SignInTest, EveryWayInShowsThatOtherMachinesAreNotSeen) {
+  struct Case {
+    const char* what;
+    bool argument;
+    bool known;
+  } cases[] = {
+      {"typed, known", false, true},
+      {"typed, new", false, false},
+      {"given, known", true, true},
+      {"given, new", true, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::filesystem::remove("velox.mem");
+    if (c.known) writeWholeFile("velox.mem", memberBytes({member("BOB     ", 4, 0, 0, 90)}));
+    writeWholeFile(
+        "mounts", "85 29 " + folderDevice() + " / /mnt/class rw - fuse.sshfs host:/srv/class rw\n");
+    fileMountTable = "mounts";
+    // The virtual times of the first read that showed the line and of the
+    // first one after it that no longer did.
+    std::int64_t shown = -1, gone = -1;
+    simWatchPresents([&] {
+      const bool showing = simRowText(2).find(othersUnseenText) == 0;
+      if (showing && shown < 0) shown = simNow();
+      if (!showing && shown >= 0 && gone < 0) gone = simNow();
+    });
+    if (c.argument) {
+      session.nameArgCount = 1;
+      session.enteredName = "bob";
+    }
+    EXPECT_EQ(signInWith({{"Your Name?", "bob\r"}, {"OK?", "y"}}), -1) << c.what;
+    prepareRound();
+    simWatchPresents({});
+    EXPECT_GE(shown, 0) << c.what << ": never on the screen at a read";
+    if (c.argument) {
+      EXPECT_GE(gone - shown, simSecond) << c.what;
+    }
+    resetMemberFile();
   }
 }
 #endif

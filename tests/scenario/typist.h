@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sim/sim.h"
+#include "platform/front/sim/sim.h"
 
 struct TypistPlan {
   double keysPerSecond = 5;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/textscreen.h"
-#include "platform/sim/sim.h"
+#include "platform/front/sim/sim.h"
 
 namespace {
 // The 3x5 box with its top-left at (x, y), blocks as '#', spaces as '.',

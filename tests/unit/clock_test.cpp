@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/sim.h"
+#include "platform/front/sim/sim.h"
 
 namespace {
 // Puts the virtual clock at the start of the given 16-bit tick value (the

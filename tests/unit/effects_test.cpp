@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim.h"
+#include "platform/front/sim/sim.h"
 #include "platform/squarewave.h"
 #include "unit/speaker_timeline.h"
 

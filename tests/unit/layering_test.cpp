@@ -32,9 +32,14 @@ const std::vector<Layer> layers{
     {"core", {"console", "platform"}},
     {"console", {"platform"}},
     {"data", {}},
-    {"platform/terminal", {"platform"}},
-    {"platform/windows", {"platform"}},
-    {"platform/sim", {"platform"}},
+    {"platform/front/terminal", {"platform"}},
+    {"platform/front/wincon", {"platform"}},
+    {"platform/front/sim", {"platform"}},
+    {"platform/system/posix", {"platform/front/terminal", "platform"}},
+    {"platform/system/win32", {"platform/front/wincon", "platform"}},
+    {"platform/sound/alsa", {"platform/front/terminal", "platform"}},
+    {"platform/sound/silent", {"platform/front/terminal", "platform"}},
+    {"platform/sound/waveout", {"platform"}},
     {"platform", {}},
 };
 
@@ -49,14 +54,16 @@ bool mayInclude(std::string_view from, std::string_view to) {
   return layer != nullptr && std::ranges::find(layer->mayInclude, to) != layer->mayInclude.end();
 }
 
-// The folder a path below src/ belongs to: its first part, or the first two
-// for the platform's implementations.
+// The folder a path below src/ belongs to: its first part, or the first
+// three for the platform's implementations (platform/front/terminal).
 std::string folderOf(const fs::path& relative) {
   auto part = relative.begin();
   std::string folder = part->string();
-  if (folder == "platform" && std::next(part) != relative.end()) {
-    const std::string sub = std::next(part)->string();
-    if (sub == "terminal" || sub == "windows" || sub == "sim") folder += "/" + sub;
+  if (folder == "platform" && std::distance(part, relative.end()) > 3) {
+    const std::string axis = std::next(part)->string();
+    if (axis == "front" || axis == "system" || axis == "sound") {
+      folder += "/" + axis + "/" + std::next(part, 2)->string();
+    }
   }
   return folder;
 }

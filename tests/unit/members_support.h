@@ -14,7 +14,7 @@
 #include "console/textscreen.h"
 #include "core/session.h"
 #include "members/memberfile.h"
-#include "platform/sim/sim.h"
+#include "platform/front/sim/sim.h"
 #include "scenario/harness.h"
 #include "support/member_records.h"
 

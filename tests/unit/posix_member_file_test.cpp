@@ -1,14 +1,20 @@
 // What only a POSIX system sets up for the member file: a file size limit
-// that makes a write fail half-way (a full disk), the permissions a file
-// written whole keeps, names that lead to a FIFO or, through links, to a
-// device or a directory, and the mount table that tells a share whose locks
-// stay on this machine. The directory itself is in
+// that makes a write fail half-way (a full disk), the permissions and the
+// group a file written whole keeps, shared folders that refuse the players
+// new files, names that lead to a FIFO or, through links, to a device, a
+// directory or the class's own files, and the mount table that tells a
+// share whose locks stay on this machine. The directory itself is in
 // shared_member_file_test.cpp, on every system.
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 
 #include "members/memberfile.h"
 #include "members/ranking.h"
@@ -129,6 +135,158 @@ TEST_F(PosixMemberFile, AFileWrittenWholeKeepsWhoMayUseIt) {
                 fs::perms::others_read);
 }
 
+TEST_F(PosixMemberFile, AFileWrittenWholeKeepsTheClassGroup) {
+  // velox.mem of the class's group: an import by a player in that group
+  // keeps it, so the class may still write to it. Root may give any group;
+  // a player one of its own other than the first.
+  gid_t classGroup = 4242;
+  if (::geteuid() != 0) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(
+        std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    std::erase(groups, ::getegid());
+    if (groups.empty()) GTEST_SKIP() << "this user belongs to one group only";
+    classGroup = groups.front();
+  }
+  writeMembers({ann});
+  ASSERT_EQ(::chown(memberFileName, static_cast<uid_t>(-1), classGroup), 0);
+  writeWholeFile(transferFileName, memberLine(bob));
+  ASSERT_EQ(simExitCodeOf(importMembers), 0);
+  struct stat status {};
+  ASSERT_EQ(::stat(memberFileName, &status), 0);
+  EXPECT_EQ(status.st_gid, classGroup);
+  EXPECT_EQ(readWholeFile(memberFileName), memberBytes({bob}));
+}
+
+// ---- Shared folders ---------------------------------------------------------
+
+// The exit code of `step` run in a child by a player, not root (nobody, where
+// this runs as root), as root's own writes are never refused. 125: the
+// child could not become nobody.
+template <typename Step>
+int exitCodeAsAPlayer(Step step) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    constexpr uid_t nobody = 65534;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+      ::_exit(125);
+    }
+    ::_exit(simExitCodeOf(step));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(PosixMemberFile, AFolderThatRefusesNewFilesHasItsFilesWrittenInPlace) {
+  // The class's files may be written by every player, but the folder lets
+  // no player make or rename a file: 0755 (0555 where this is not root, so
+  // that the folder refuses its owner too), or sticky with another user's
+  // files (only root can make that here).
+  const bool root = ::geteuid() == 0;
+  struct Folder {
+    const char* what;
+    mode_t mode;
+    bool needsRoot;
+  } folders[] = {
+      {"a folder players may not write", root ? 0755u : 0555u, false},
+      {"a sticky folder of another user's files", 01777u, true},
+  };
+  struct Step {
+    const char* file;
+    void (*run)();
+    std::string after;
+  } steps[] = {
+      {normalReportFileName, showRanking, "* VELOX ver1.07h * / RANKING: "},
+      {transferFileName,
+       [] {
+         openMemberFile();
+         exportMembers();
+       },
+       memberLine(ann) + memberLine(bob)},
+      {memberFileName, importMembers, memberBytes({cat})},
+  };
+  for (const Folder& folder : folders) {
+    if (folder.needsRoot && !root) {
+      std::cout << "skipped " << folder.what << ": only root can make another user's files\n";
+      continue;
+    }
+    for (const Step& step : steps) {
+      const std::string what = std::string(folder.what) + ", " + step.file;
+      scratch.emplace();
+      startAt({});
+      session.player = ann;
+      ScreenAtKey screen;
+      answerLastKey(screen);
+      writeMembers({ann, bob});
+      writeWholeFile(transferFileName, memberLine(cat));
+      writeWholeFile(normalReportFileName, "the last report");
+      for (const char* name : {memberFileName, transferFileName, normalReportFileName}) {
+        ::chmod(name, 0666);
+      }
+      ::chmod(".", folder.mode);
+      const int code = exitCodeAsAPlayer(step.run);
+      ::chmod(".", 0755);
+      EXPECT_EQ(code, 0) << what;
+      EXPECT_EQ(readWholeFile(step.file).substr(0, step.after.size()), step.after) << what;
+      EXPECT_EQ(filesHere(), (Names{memberFileName, normalReportFileName, transferFileName}))
+          << what;
+      resetMemberFile();
+    }
+  }
+}
+
+TEST_F(PosixMemberFile, ALinkedFileIsReplacedWhereItLeads) {
+  // A player's folder whose files link to the class's: every whole-file
+  // write replaces the class's file, and the links stay links.
+  namespace fs = std::filesystem;
+  fs::create_directory("class");
+  fs::create_directory("player");
+  const fs::path classFolder = fs::absolute("class");
+  struct Step {
+    const char* file;
+    void (*run)();
+    std::string after;
+  } steps[] = {
+      {normalReportFileName, showRanking, "* VELOX ver1.07h * / RANKING: "},
+      {transferFileName,
+       [] {
+         openMemberFile();
+         exportMembers();
+       },
+       memberLine(ann) + memberLine(bob)},
+      {memberFileName, importMembers, memberBytes({cat})},
+  };
+  for (bool absolute : {false, true}) {
+    for (const Step& step : steps) {
+      const std::string what =
+          std::string(absolute ? "absolute" : "relative") + " link, " + step.file;
+      fs::current_path(classFolder);
+      writeMembers({ann, bob});
+      writeWholeFile(transferFileName, memberLine(cat));
+      writeWholeFile(normalReportFileName, "the last report");
+      fs::current_path(classFolder.parent_path() / "player");
+      for (const char* name : {memberFileName, transferFileName, normalReportFileName}) {
+        fs::remove(name);
+        fs::create_symlink(absolute ? classFolder / name : fs::path("../class") / name, name);
+      }
+      startAt({});
+      session.player = ann;
+      ScreenAtKey screen;
+      answerLastKey(screen);
+      EXPECT_EQ(simExitCodeOf(step.run), 0) << what;
+      EXPECT_TRUE(fs::is_symlink(step.file)) << what;
+      EXPECT_EQ(readWholeFile(classFolder / step.file).substr(0, step.after.size()), step.after)
+          << what;
+      fs::current_path(classFolder);
+      EXPECT_EQ(filesHere(), (Names{memberFileName, normalReportFileName, transferFileName}))
+          << what;
+      resetMemberFile();
+    }
+  }
+}
+
 TEST_F(PosixMemberFile, OnlyARegularFileIsAMemberFile) {
   struct Case {
     const char* what;
@@ -213,6 +371,28 @@ TEST(MountTable, LocksThatStayOnThisMachine) {
       {"an empty line", "", false},
   };
   for (const Case& c : cases) EXPECT_EQ(mountKeepsLocksLocal(c.line, 0, 45), c.local) << c.what;
+}
+
+TEST_F(PosixMemberFile, TheMountTableIsReadLineByLine) {
+  // The current folder's device, on a table's middle line and on its last
+  // one, which has no line end.
+  struct stat folder {};
+  ASSERT_EQ(::stat(".", &folder), 0);
+  const std::string here =
+      std::to_string(major(folder.st_dev)) + ":" + std::to_string(minor(folder.st_dev));
+  const std::string other = "26 1 8:999 / / rw - ext4 /dev/sda1 rw\n";
+  const std::string sshfs = "85 29 " + here + " / /mnt/class rw - fuse.sshfs host:/srv rw";
+  const std::string local = "85 29 " + here + " / /mnt/class rw - ext4 /dev/sdb1 rw";
+  const std::string saved = fileMountTable;
+  fileMountTable = (scratch->path / "mountinfo").string();
+  EXPECT_FALSE(fileLocksStayOnThisMachine()) << "no table";
+  for (const std::string& table : {other + sshfs + "\n" + other, other + other + sshfs}) {
+    writeWholeFile(fileMountTable, table);
+    EXPECT_TRUE(fileLocksStayOnThisMachine()) << table;
+  }
+  writeWholeFile(fileMountTable, other + local + "\n" + other);
+  EXPECT_FALSE(fileLocksStayOnThisMachine());
+  fileMountTable = saved;
 }
 
 }  // namespace

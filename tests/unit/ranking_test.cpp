@@ -58,6 +58,87 @@ TEST(RankingSort, DescendingAndEqualsKeepTheirOrder) {
   }
 }
 
+// ---- Which members are listed where --------------------------------------
+
+// The rows as "y:name rank", a "*" for the player's, and the report's rank
+// numbers and names, for members named by one letter.
+std::string screenOf(const RankingLists& lists) {
+  std::string text;
+  for (const RankingRow& row : lists.rows) {
+    if (!text.empty()) text += ",";
+    text += std::to_string(row.y) + ":" + row.text.substr(12, 1) + row.text.substr(0, 2) +
+            (row.isPlayer ? "*" : "");
+  }
+  return text;
+}
+std::string reportOf(const RankingLists& lists) {
+  std::string text;
+  for (const std::string& line : lists.reportLines) {
+    if (!text.empty()) text += ",";
+    text += line.substr(12, 1) + line.substr(0, 2);
+  }
+  return text;
+}
+
+TEST(RankingLists, RankNumbersRowsAndTheModesMembers) {
+  struct Case {
+    const char* what;
+    std::string names;  // one letter each, "." for a GP member, in sorted order
+    std::vector<double> recent;
+    char player;
+    bool gp;
+    std::string screen, report;
+  };
+  const std::vector<Case> cases = {
+      {"equal averages share a number",
+       "XWYZ",
+       {50, 40, 40, 30},
+       'Y',
+       false,
+       "3:X 1,4:W 2,5:Y 2*,6:Z 4",
+       "X 1,W 2,Y 2,Z 4"},
+      {"the other mode counts for nothing",
+       "A.B",
+       {100, 90, 90},
+       'B',
+       false,
+       "3:A 1,4:B 2*",
+       "A 1,B 2"},
+      {"a GP ranking lists GP members only", "A.B", {100, 90, 90}, '.', true, "3:. 1*", ". 1"},
+      {"a player of the other mode is not listed",
+       "AB",
+       {2, 1},
+       '.',
+       false,
+       "3:A 1,4:B 2",
+       "A 1,B 2"},
+      {"the player placed 14th is shown on row 15",
+       "ABCDEFGHIJKLMN",
+       {14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+       'N',
+       false,
+       "3:A 1,4:B 2,5:C 3,6:D 4,7:E 5,8:F 6,9:G 7,10:H 8,11:I 9,12:J10,13:K11,14:L12,15:N14*",
+       "A 1,B 2,C 3,D 4,E 5,F 6,G 7,H 8,I 9,J10,K11,L12,M13,N14"},
+      {"the 13th not shown when the player is 12th",
+       "ABCDEFGHIJKLM",
+       {13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+       'L',
+       false,
+       "3:A 1,4:B 2,5:C 3,6:D 4,7:E 5,8:F 6,9:G 7,10:H 8,11:I 9,12:J10,13:K11,14:L12*",
+       "A 1,B 2,C 3,D 4,E 5,F 6,G 7,H 8,I 9,J10,K11,L12,M13"},
+      {"nobody", "", {}, 'A', false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<MemberRecord> members;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      members.push_back(member(std::string(1, c.names[i]) + "       ", 1, 0, 0, 0, c.recent[i]));
+    }
+    const RankingLists lists = listRanking(members, std::string(1, c.player) + "       ", c.gp);
+    EXPECT_EQ(screenOf(lists), c.screen) << c.what;
+    EXPECT_EQ(reportOf(lists), c.report) << c.what;
+  }
+}
+
 // ---- The whole report ----------------------------------------------------
 
 class Ranking : public MemberFilesTest {

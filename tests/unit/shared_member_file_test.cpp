@@ -64,7 +64,7 @@ TEST_F(SharedMemberFile, AMemberFoundIsMarkedAsPlayingUntilReleased) {
 TEST_F(SharedMemberFile, TheMarkOutlivesEveryStepOfTheSession) {
   writeMembers({ann, bob});
   signInAs("BOB     ");
-  updateMember(1, [](MemberRecord& record) { record.games = 3; });
+  EXPECT_EQ(updateMember(1, [](MemberRecord& record) { record.games = 3; }), UpdateResult::written);
   std::vector<MemberRecord> members;
   EXPECT_EQ(loadMembers(members, maxRankedMembers), 2);
   OtherSession other;
@@ -219,7 +219,8 @@ TEST_F(SharedMemberFile, ARoundAfterTheFileWasReplacedFindsItsMemberByName) {
   const MemberRecord dog = member("DOG     ", 4);
   writeWholeFile("restored", memberBytes({cat, dog, bob}));
   ASSERT_TRUE(replaceOpenFile("restored", memberFileName));
-  updateMember(session.playerIndex, [](MemberRecord& record) { record.games = 20; });
+  EXPECT_EQ(updateMember(session.playerIndex, [](MemberRecord& record) { record.games = 20; }),
+            UpdateResult::foundAgain);
   EXPECT_EQ(session.playerIndex, 2);
   {
     OtherSession other;
@@ -230,15 +231,14 @@ TEST_F(SharedMemberFile, ARoundAfterTheFileWasReplacedFindsItsMemberByName) {
   EXPECT_EQ(readWholeFile(memberFileName), memberBytes({cat, dog, member("BOB     ", 20)}));
 }
 
-TEST_F(SharedMemberFile, AReplacementWithoutThePlayersRecordEndsTheSession) {
+TEST_F(SharedMemberFile, AReplacementWithoutThePlayersRecordWritesNothing) {
   struct Case {
-    const char* what;
     std::vector<MemberRecord> restored;
     bool markedThere;
-    const char* line;
+    UpdateResult result;
   } cases[] = {
-      {"not in the new file", {cat, ann}, false, "BOB      : not in the new file"},
-      {"playing there", {bob, ann}, true, "BOB      : playing in another session"},
+      {{cat, ann}, false, UpdateResult::goneFromNewFile},
+      {{bob, ann}, true, UpdateResult::playingElsewhere},
   };
   for (const Case& c : cases) {
     resetMemberFile();
@@ -251,13 +251,8 @@ TEST_F(SharedMemberFile, AReplacementWithoutThePlayersRecordEndsTheSession) {
     if (c.markedThere) {
       ASSERT_TRUE(other.markPlaying(0));
     }
-    ScreenAtKey screen;
-    answerLastKey(screen);
-    EXPECT_EQ(simExitCodeOf([] { updateMember(1, [](MemberRecord& r) { r.games = 20; }); }), 1)
-        << c.what;
-    EXPECT_EQ(screen.row(10), "         velox.mem was replaced meanwhile") << c.what;
-    EXPECT_EQ(screen.row(11), std::string(9, ' ') + c.line) << c.what;
-    EXPECT_EQ(readWholeFile(memberFileName), memberBytes(c.restored)) << c.what;
+    EXPECT_EQ(updateMember(1, [](MemberRecord& r) { r.games = 20; }), c.result);
+    EXPECT_EQ(readWholeFile(memberFileName), memberBytes(c.restored));
   }
 }
 

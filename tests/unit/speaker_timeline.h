@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sim/sim.h"
+#include "platform/front/sim/sim.h"
 
 namespace timeline {
 

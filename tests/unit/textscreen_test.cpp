@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/sim.h"
+#include "platform/front/sim/sim.h"
 
 namespace {
 struct TextScreenTest : ::testing::Test {

@@ -132,12 +132,18 @@ TEST_F(Transfer, ExportOfAnEmptyFile) {
   EXPECT_EQ(readWholeFile(transferFileName), "");
 }
 
-TEST_F(Transfer, ExportStopsAtAPartialRecordAndKeepsTheOldExport) {
-  writeWholeFile(memberFileName, memberBytes({guest}) + "x");
+TEST_F(Transfer, ExportAtAPartialRecordWritesTheWholeOnesThenStops) {
+  // Two records and one byte: a damaged member file is mended by an export
+  // and an import.
+  const MemberRecord other = member("BOB     ", 4);
+  writeWholeFile(memberFileName, memberBytes({guest, other}) + "x");
   writeWholeFile(transferFileName, "the last export");
   openMemberFile();
   EXPECT_EQ(simExitCodeOf(exportMembers), 100);
-  EXPECT_EQ(readWholeFile(transferFileName), "the last export");
+  EXPECT_EQ(simOutput(),
+            "Runtime error 100 at readMember (velox.mem: The file ends inside a "
+            "record).\r\n");
+  EXPECT_EQ(readWholeFile(transferFileName), guestLine + memberLine(other));
   EXPECT_EQ(filesHere(), (Names{memberFileName, transferFileName}));
 }
 

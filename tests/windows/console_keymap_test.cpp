@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/windows_keymap.h"
+#include "platform/front/wincon/windows_keymap.h"
 
 namespace {
 

@@ -1,0 +1,2 @@
+# The silent speaker: it needs nothing, and says at exit that the game was
+# silent.

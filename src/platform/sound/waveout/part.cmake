@@ -1,0 +1,2 @@
+# The speaker through waveOut (winmm).
+list(APPEND VELOX_PLATFORM_LIBRARIES winmm)
