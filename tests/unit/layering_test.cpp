@@ -35,11 +35,13 @@ const std::vector<Layer> layers{
     {"platform/front/terminal", {"platform"}},
     {"platform/front/wincon", {"platform"}},
     {"platform/front/sim", {"platform"}},
+    {"platform/front/window", {"platform"}},
     {"platform/system/posix", {"platform/front/terminal", "platform"}},
     {"platform/system/win32", {"platform/front/wincon", "platform"}},
     {"platform/sound/alsa", {"platform/front/terminal", "platform"}},
     {"platform/sound/silent", {"platform/front/terminal", "platform"}},
     {"platform/sound/waveout", {"platform"}},
+    {"platform/sound/sdl", {"platform"}},
     {"platform", {}},
 };
 
