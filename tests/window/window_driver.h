@@ -258,14 +258,20 @@ struct WindowRun {
   Cells cells;         // as last read
   Picture picture;
 
+  // The run's own folder, where the game finds and writes its files.
+  bool makeDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velox-window-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return false;
+    directory = pattern;
+    return true;
+  }
+
   // `launcher`: what runs the binary (wine's for a Windows one), words
   // parted by '|'; empty for none.
   bool start(const std::string& launcher, const std::string& binary,
              const std::vector<std::string>& arguments,
              const std::vector<std::string>& environment) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velox-window-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return false;
-    directory = pattern;
+    if (directory.empty() && !makeDirectory()) return false;
     pid = fork();
     if (pid == 0) {
       if (chdir(directory.c_str()) != 0) _exit(127);

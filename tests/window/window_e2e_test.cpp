@@ -8,6 +8,7 @@
 // plays the same session to the same files.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include "e2e/planned_round.h"
@@ -17,8 +18,6 @@ namespace {
 
 using window_driver::WindowRun;
 using window_driver::XServer;
-
-constexpr int memberRecordBytes = 42;
 
 class WindowEndToEnd : public testing::Test {
  protected:
@@ -199,9 +198,12 @@ TEST_F(WindowEndToEnd, EscInARoundActsAtOnce) {
 }
 
 TEST_F(WindowEndToEnd, ClosingTheWindowMidRoundEndsWith255AndLeavesTheFilesWhole) {
+  // A member of the planned session plays again and closes the window mid-round.
+  ASSERT_TRUE(run.makeDirectory());
+  std::ofstream(run.directory + "/velox.mem", std::ios::binary) << plannedRecord();
   start({"-s"});
   if (HasFatalFailure()) return;
-  signInAndStart("ann");
+  signInAndStart("newbie");
   if (HasFatalFailure()) return;
   Point point;
   ASSERT_TRUE(waitForPoint(run, point)) << run.screenText();
@@ -210,7 +212,11 @@ TEST_F(WindowEndToEnd, ClosingTheWindowMidRoundEndsWith255AndLeavesTheFilesWhole
   ASSERT_EQ(status, 0);
   ASSERT_TRUE(run.waitExit());
   EXPECT_EQ(run.exitCode, 255);
-  EXPECT_EQ(run.file("velox.mem").size() % memberRecordBytes, 0u);
+  // The round had begun: the record is the member's, whole, as the round's
+  // start left it (its last scores moved on), never a torn one.
+  const std::string mem = run.file("velox.mem");
+  EXPECT_EQ(mem.size(), plannedRecord().size());
+  EXPECT_EQ(mem.substr(0, 20), plannedRecord().substr(0, 20)) << "the name and the date";
 }
 
 }  // namespace
