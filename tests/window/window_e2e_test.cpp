@@ -19,6 +19,8 @@ namespace {
 using window_driver::WindowRun;
 using window_driver::XServer;
 
+constexpr int windowClockSpeed = 4;  // the 60-second round takes 15 s
+
 class WindowEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
@@ -141,14 +143,17 @@ TEST_F(WindowEndToEnd, UsageStaysInTheWindowUntilAKey) {
 TEST_F(WindowEndToEnd, PlannedSessionLeavesTheFilesOfTheTerminalBuild) {
   const std::string faketime = findFaketimeLibrary();
   if (faketime.empty()) GTEST_SKIP() << "libfaketime is not installed";
-  start({"-s"}, fakedClock(faketime, plannedStart, plannedClockSpeed));
+  // Each key is an X event and each look a picture of the window, slower
+  // than a terminal's bytes (under wine most of all): the clock runs four
+  // times as fast, not ten, so the round is not over before the keys are.
+  start({"-s"}, fakedClock(faketime, plannedStart, windowClockSpeed));
   if (HasFatalFailure()) return;
   signInAndStart("newbie");
   if (HasFatalFailure()) return;
   const std::string missed = playPlannedRound(run);
   ASSERT_FALSE(HasFailure());
 
-  ASSERT_TRUE(run.waitForRow(13, "Try again? (Y/N)", plannedRoundTimeoutMs)) << run.screenText();
+  ASSERT_TRUE(run.waitForRow(13, "Try again? (Y/N)", 60000)) << run.screenText();
   EXPECT_EQ(run.cells.row(9), " GAME OVER ! SCORE:  37 MISSRATE:  7.0%");
   EXPECT_EQ(run.cells.row(10), "     New record! Your Rank : Cadet");
   EXPECT_EQ(run.cells.row(12), "   MISS: " + missed + std::string(27 - missed.size(), '='));
