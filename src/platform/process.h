@@ -9,7 +9,15 @@
 // and then ends the process as that signal does.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
+
+// The program's arguments after its name, in UTF-8: main's own on a
+// terminal, whose locale gives them as typed; on Windows read again from the
+// command line the system keeps in UTF-16, where main's come in the ANSI
+// code page.
+std::vector<std::string> processArguments(int argc, char** argv);
 
 // Prepares the process: handlers for SIGINT, SIGTERM and SIGHUP that only set
 // a flag (checked by every keyboard and clock read), before the screen is set.

@@ -32,6 +32,10 @@ void windowsWriteAll(std::string_view bytes);
 void windowsPresent();
 // Gives the console back exactly as it was found. Safe when it is not taken.
 void windowsRestore();
+// The console reported a new size: the next present asks for it.
+void windowsNoteSizeEvent();
+// Whether text was written on the console outside the game's screen.
+bool windowsTextOnConsole();
 // The console's input, for the keyboard and the idle wait.
 HANDLE windowsInput();
 // The console's output, for its size and its modes.

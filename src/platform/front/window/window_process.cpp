@@ -16,11 +16,20 @@
 // back (the usage text, a run-time error report) stay until a key or the
 // window's close, then the program ends with its code.
 #include <SDL.h>
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <shellapi.h>
+#else
 #include <pthread.h>
 #include <signal.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/console_stream.h"
 #include "platform/front/window/window.h"
@@ -84,6 +93,30 @@ void takeSignalsOnAThreadOfTheirOwn() {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+// The arguments as the system keeps them, in UTF-16, turned into UTF-8: the
+// ANSI code page of main's own cannot hold every name.
+std::vector<std::string> processArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string argument(static_cast<std::size_t>(std::max(bytes, 1)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), bytes, nullptr, nullptr);
+    argument.resize(argument.size() - 1);  // the terminating zero
+    arguments.push_back(argument);
+  }
+  LocalFree(wide);
+  return arguments;
+}
+#else
+std::vector<std::string> processArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+#endif
 
 void processStart() {
   if (signals.started) return;

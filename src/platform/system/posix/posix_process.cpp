@@ -202,6 +202,10 @@ bool openWakePipe(int (&ends)[2]) {
 
 }  // namespace
 
+std::vector<std::string> processArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 void processStart() {
   if (signals.wakePipe[0] < 0 && !openWakePipe(signals.wakePipe)) {
     signals.wakePipe[0] = signals.wakePipe[1] = -1;
