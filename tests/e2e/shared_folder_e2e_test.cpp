@@ -35,13 +35,14 @@
 namespace {
 
 constexpr const char* fakeStart = "2026-12-08 10:00:00";
-constexpr int clockSpeed = 10;
-#ifdef VELOX_LAUNCHER
-// Sessions under wine share one wine server, which a busy machine slows.
-constexpr int trialTimeoutMs = 90000;
-#else
-constexpr int trialTimeoutMs = 30000;
-#endif
+// The sessions' clock starts in the morning, away from midnight, and runs
+// at the wall clock's speed: however slowly the sessions come (many of them
+// under wine on a busy machine), a round's minute does not run out before
+// its player has typed. (Ten times as fast, it did at a load of 80.)
+constexpr int clockSpeed = 1;
+// A trial's deadline: its sessions, up to sixteen at once (under wine on one
+// wine server), may be slow to come on a busy machine.
+constexpr int trialTimeoutMs = 120000;
 constexpr const char* busyText = "playing elsewhere";
 
 int trialsOr(int fallback) {
