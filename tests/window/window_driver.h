@@ -308,9 +308,20 @@ struct WindowRun {
            !window.empty();
   }
 
+  // SDL may make its window again once it has a renderer (for a visual the
+  // renderer can draw on): a window that no longer answers is looked up anew.
   bool read() {
     picture = pictureOf(output({"xwd", "-silent", "-id", window}));
-    if (picture.empty()) return false;
+    if (picture.empty()) {
+      const std::string found = output({"xdotool", "search", "--name", "^VELOX$"});
+      const std::size_t last = found.find_last_not_of('\n');
+      if (last != std::string::npos) {
+        const std::size_t start = found.rfind('\n', last);
+        window = found.substr(start == std::string::npos ? 0 : start + 1,
+                              last + 1 - (start == std::string::npos ? 0 : start + 1));
+      }
+      return false;
+    }
     cells = cellsOf(picture);
     return true;
   }
