@@ -49,7 +49,8 @@ void windowsSetModes(const ConsoleModes& modes);
 // in every keyboard and clock read.
 // True when a break is waiting to be acted on.
 bool windowsSignalPending();
-// Set by the control handler; the idle wait wakes on it.
+// Set by the control handler; the idle wait wakes on it. None while a
+// locked step holds the break back.
 HANDLE windowsWakeEvent();
 // What the crash filter or an uncaught exception sends to give the console
 // back, and the modes it sets: prepared whenever they change. Armed from

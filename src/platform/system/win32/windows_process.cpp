@@ -193,6 +193,8 @@ bool windowsSignalPending() {
   return signals.breakRequested != 0 && signals.holds == 0;
 }
 
+// The event stays set once a break came: a wait inside a held step would
+// find it set at every turn and spin until the release, which acts on it.
 HANDLE windowsWakeEvent() {
-  return signals.wake;
+  return signals.holds == 0 ? signals.wake : nullptr;
 }
