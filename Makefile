@@ -48,12 +48,17 @@ WINDOWS_NEEDS = cmd:cmake=cmake cmd:ninja=ninja-build \
              cmd:x86_64-w64-mingw32-gcc-posix=gcc-mingw-w64-x86-64 \
              cmd:x86_64-w64-mingw32-windres=binutils-mingw-w64-x86-64 \
              cmd:zip=zip cmd:groff=groff-base cmd:col=bsdextrautils cmd:python3=python3
+# The window build (velox-window): SDL2 and its CMake files.
+WINDOW_NEEDS = pc:sdl2=libsdl2-dev
 # The Windows tests: GoogleTest's sources built for Windows, and wine.
 WINE_TEST_NEEDS = $(WINDOWS_NEEDS) file:/usr/src/googletest/googletest/CMakeLists.txt=googletest \
              cmd:wine=wine file:/usr/lib/wine/wine64=wine64 cmd:unzip=unzip
 TEST_NEEDS = $(GAME_NEEDS) pc:gtest=libgtest-dev pc:vterm=libvterm-dev \
              file:/usr/lib/*/faketime/libfaketime.so.1=libfaketime cmd:groff=groff-base \
              cmd:python3=python3 cmd:clang++=clang ?cmd:lintian=lintian \
+             file:/usr/share/consolefonts/Uni2-VGA8.psf.gz=console-setup-linux \
+             cmd:desktop-file-validate=desktop-file-utils cmd:appstreamcli=appstream \
+             $(WINDOW_NEEDS) cmd:Xvfb=xvfb cmd:xdotool=xdotool cmd:xwd=x11-apps pc:x11=libx11-dev \
              ?cmd:sshfs=sshfs ?file:/usr/lib/openssh/sftp-server=openssh-sftp-server \
              $(WINE_TEST_NEEDS) \
              $(addprefix ?,$(DEB_NEEDS))

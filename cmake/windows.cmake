@@ -22,6 +22,15 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/velox.rc PROPERTIES
 target_sources(velox PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/velox.rc)
 target_link_options(velox PRIVATE -static $<$<CONFIG:Release>:-s>)
 
+# veloxw.exe, the window build (cmake/window.cmake), goes in the zip beside it.
+set(VELOX_DIST_TARGETS velox)
+if(VELOX_WINDOW)
+  include(cmake/window.cmake)
+  list(APPEND VELOX_DIST_TARGETS veloxw)
+endif()
+list(TRANSFORM VELOX_DIST_TARGETS REPLACE "(.+)" "$<TARGET_FILE:\\1>" OUTPUT_VARIABLE
+  VELOX_DIST_PROGRAMS)
+
 # The zip: the program and its texts, the manual page as plain text, every
 # text with CR LF line ends for the editors of Windows.
 find_program(VELOX_GROFF groff)
@@ -34,13 +43,14 @@ set(VELOX_DIST_ZIP ${VELOX_DIST_DIR}/${VELOX_DIST_NAME}.zip)
 add_custom_command(OUTPUT ${VELOX_DIST_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELOX_DIST_STAGE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VELOX_DIST_STAGE} ${VELOX_DIST_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:velox> ${VELOX_DIST_STAGE}/
+  COMMAND ${CMAKE_COMMAND} -E copy ${VELOX_DIST_PROGRAMS} ${VELOX_DIST_STAGE}/
   COMMAND sh ${PROJECT_SOURCE_DIR}/tools/windows-texts.sh ${PROJECT_SOURCE_DIR} ${VELOX_DIST_STAGE}
     ${VELOX_GROFF} ${VELOX_COL}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VELOX_DIST_ZIP}
   COMMAND ${VELOX_ZIP} -qrX ${VELOX_DIST_ZIP} ${VELOX_DIST_NAME}
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-  DEPENDS velox tools/windows-texts.sh docs/windows-readme.txt LICENSE NEWS docs/velox.6
+  DEPENDS ${VELOX_DIST_TARGETS} tools/windows-texts.sh docs/windows-readme.txt LICENSE NEWS
+    docs/velox.6
   VERBATIM)
 add_custom_target(velox_zip DEPENDS ${VELOX_DIST_ZIP})
 

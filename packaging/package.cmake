@@ -6,6 +6,10 @@
 # page on what is kept from the original, a copyright file and a changelog
 # under /usr/share/doc/velox, as Debian's own games do.
 include(GNUInstallDirs)
+# With the window build the source makes two packages: velox (the terminal
+# game, free of SDL) and velox-window (the game in a window of its own, with
+# its desktop entry, icons and AppStream metadata).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME velox)
 
 set(VELOX_INSTALL_GAMESDIR "games" CACHE STRING
   "Where the binary goes, under the prefix (Debian: /usr/games)")
@@ -48,6 +52,10 @@ install(CODE "
 install(FILES ${VELOX_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES packaging/copyright ${VELOX_DOCS_GZ} DESTINATION ${VELOX_DOCDIR})
 
+if(VELOX_WINDOW)
+  include(packaging/window-package.cmake)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velox)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -74,4 +82,18 @@ endif()
 # The libraries the binary links, found by dpkg-shlibdeps with their versions.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+if(VELOX_WINDOW)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL velox window)
+  set(CPACK_DEBIAN_VELOX_PACKAGE_NAME velox)
+  set(CPACK_DEBIAN_VELOX_FILE_NAME DEB-DEFAULT)
+  # CPack gives every package of the source the one synopsis: the game's,
+  # without the front end, which each description says.
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timed touch-typing game")
+  set(CPACK_DEBIAN_VELOX_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}
+This package plays it on a terminal; velox-window in a window of its own.")
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME velox-window)
+  set(CPACK_DEBIAN_WINDOW_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_WINDOW_DESCRIPTION "${VELOX_WINDOW_PACKAGE_DESCRIPTION}")
+endif()
 include(CPack)

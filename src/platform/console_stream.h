@@ -12,6 +12,10 @@
 // Called by consoleWrite / consoleWriteLine and the keyboard echo.
 void consoleStreamWrite(std::string_view text);
 
+// The teletype rule over the cell memory, whether or not the screen is set:
+// the stream while it is, and a window's last lines after it is given back.
+void consoleStreamToCells(std::string_view text);
+
 // The stream when no screen is set: the real standard output, or the
 // simulation's capture.
 void consoleStreamToOutput(std::string_view text);

@@ -41,27 +41,6 @@ void putCharacter(std::uint8_t character) {
   }
 }
 
-// The teletype rule over the cell memory, while the screen is set.
-void consoleStreamToCells(std::string_view text) {
-  for (const char c : text) {
-    const auto character = static_cast<std::uint8_t>(c);
-    switch (character) {
-      case '\r':
-        cursorColumn = 0;
-        break;
-      case '\n':
-        newLine();
-        break;
-      case '\b':
-        if (cursorColumn > 0) --cursorColumn;
-        break;
-      case 0x07:  // the bell makes no mark
-        break;
-      default:
-        putCharacter(character);
-    }
-  }
-}
 }  // namespace
 
 std::uint8_t* videoMemory() {
@@ -90,6 +69,27 @@ std::uint16_t videoCursorShape() {
 }
 void videoSetCursorShape(std::uint16_t shape) {
   cursorShape = shape;
+}
+
+void consoleStreamToCells(std::string_view text) {
+  for (const char c : text) {
+    const auto character = static_cast<std::uint8_t>(c);
+    switch (character) {
+      case '\r':
+        cursorColumn = 0;
+        break;
+      case '\n':
+        newLine();
+        break;
+      case '\b':
+        if (cursorColumn > 0) --cursorColumn;
+        break;
+      case 0x07:  // the bell makes no mark
+        break;
+      default:
+        putCharacter(character);
+    }
+  }
 }
 
 void consoleStreamWrite(std::string_view text) {
