@@ -1,7 +1,7 @@
 // Many players in one folder: two, three and eight real game processes in
 // one shared directory, released together from a common barrier, each
-// playing one short round (a few hits, then Esc) and leaving through the
-// ranking. Repeated over many trials. Checked after each trial: no member
+// playing one Grand-Prix round cut short (a few hits, then Esc) and leaving
+// through the ranking. Repeated over many trials. Checked after each trial: no member
 // lost or doubled, every record and recent average right, a member already
 // playing elsewhere is turned away (exit code 1) instead of spoiling the
 // statistics, and the ranking report, read over and over while the
@@ -35,14 +35,26 @@
 namespace {
 
 constexpr const char* fakeStart = "2026-12-08 10:00:00";
-constexpr int clockSpeed = 10;
-#ifdef VELOX_LAUNCHER
-// Sessions under wine share one wine server, which a busy machine slows.
-constexpr int trialTimeoutMs = 90000;
-#else
-constexpr int trialTimeoutMs = 30000;
-#endif
+// The players of the trials play Grand-Prix rounds (their names begin with
+// a dot): ten minutes of the game's clock, two of the machine's at this
+// speed, so a round never runs out while the test waits for the other
+// sessions of its folder to start, however slowly a busy machine starts
+// them. The waits of a round's start and end take a second or two.
+constexpr int clockSpeed = 5;
+constexpr const char* reportName = "velox.gpr";  // the Grand-Prix ranking report
 constexpr const char* busyText = "playing elsewhere";
+
+// How long a batch of trials may take at most: the sessions start together,
+// and most of the time goes on starting them, which under wine goes through
+// one server that a busy machine slows. Only a hung trial meets it.
+int trialTimeoutMs(std::size_t sessions) {
+  const auto count = static_cast<int>(sessions);
+#ifdef VELOX_LAUNCHER
+  return 30000 + 10000 * count;
+#else
+  return 10000 + 2000 * count;
+#endif
+}
 
 int trialsOr(int fallback) {
   const char* text = std::getenv("VELOX_SHARED_TRIALS");
@@ -58,6 +70,7 @@ struct Session {
   Step step = Step::typing;
   bool turnedAway = false;
   bool typingSeen = false;
+  bool ranOut = false;     // the round ended before the player had typed
   std::string refusalRow;  // row 11 when the player was turned away
   std::chrono::steady_clock::time_point keyAt;
 };
@@ -141,6 +154,11 @@ void advance(Session& s, bool mayType) {
   TypingPoint point;
   switch (s.step) {
     case Session::Step::typing:
+      if (ptyRowHas(run, 13, "Try again? (Y/N)")) {
+        s.ranOut = true;
+        s.step = Session::Step::result;
+        return;
+      }
       if (!typingPointShown(run, point) || point.counters.hits != s.typed) return;
       s.typingSeen = true;
       if (!mayType) return;
@@ -206,7 +224,7 @@ struct Folder {
   std::string directory;
   std::vector<Session> sessions;
   std::string memberFile() const { return fileBytes(directory + "/velox.mem"); }
-  std::string report() const { return fileBytes(directory + "/velox.rnk"); }
+  std::string report() const { return fileBytes(directory + "/" + reportName); }
   // Every session has reached its round or been turned away.
   bool settled() const {
     return std::ranges::all_of(sessions, [](const Session& s) {
@@ -224,7 +242,7 @@ class ReportWatch {
       : reader_([this, &folders] {
           while (!done_) {
             for (const Folder& folder : folders) {
-              if (!std::filesystem::exists(folder.directory + "/velox.rnk")) continue;
+              if (!std::filesystem::exists(folder.directory + "/" + reportName)) continue;
               if (!wholeReport(folder.report())) ++torn_;
             }
             // A short pause between rounds leaves the machine to the games.
@@ -316,8 +334,9 @@ class SharedFolderTrials : public ::testing::Test {
     ReportWatch watch(folders);
 
     const auto start = std::chrono::steady_clock::now();
+    const int timeoutMs = trialTimeoutMs(all.size());
     std::size_t finished = 0;
-    while (finished < all.size() && ptyMillisecondsSince(start) < trialTimeoutMs) {
+    while (finished < all.size() && ptyMillisecondsSince(start) < timeoutMs) {
       std::vector<pollfd> masters;
       for (Session* s : all) {
         if (!s->run.outputEnded) masters.push_back({s->run.master, POLLIN, 0});
@@ -337,7 +356,10 @@ class SharedFolderTrials : public ::testing::Test {
       }
     }
     tornReports += watch.stop();
-    for (Session* s : all) ASSERT_EQ(s->step, Session::Step::done) << ptyScreenText(s->run);
+    for (Session* s : all) {
+      ASSERT_EQ(s->step, Session::Step::done) << ptyScreenText(s->run);
+      EXPECT_FALSE(s->ranOut) << "the round ran out before the player had typed";
+    }
   }
 
   std::string base;
@@ -381,7 +403,7 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
   std::vector<std::string> names;
   std::vector<int> hits;
   for (int i = 0; i < players; ++i) {
-    names.push_back("P" + std::to_string(i + 1));
+    names.push_back(".P" + std::to_string(i + 1));
     hits.push_back(1 + i % 3);
   }
   int faults = 0;
@@ -411,11 +433,11 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.directory),
                               std::filesystem::directory_iterator()),
                 2)
-          << "velox.mem and velox.rnk, no temporary file left in " << folder.directory;
+          << "velox.mem and velox.gpr, no temporary file left in " << folder.directory;
       if (!right) ++faults;
     }
   }
-  EXPECT_EQ(tornReports, 0) << "reads of velox.rnk that found part of a report";
+  EXPECT_EQ(tornReports, 0) << "reads of velox.gpr that found part of a report";
   std::printf("%d sessions: %d trials, %d with a member lost or wrong, %d torn reports read\n",
               players, trialsRun, faults, tornReports);
 }
@@ -428,16 +450,16 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
 TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
   const int players = sessionsPerTrial();
   constexpr int score = 3;
-  const std::string refusalRow = "         SAME     : " + std::string(busyText);
+  const std::string refusalRow = "         .SAME    : " + std::string(busyText);
   int faults = 0;
   for (int batch = 0; batch < batches(); ++batch) {
     // Five games so far, last score 30, previous 0.
     newFolders([](const std::string& directory) {
       std::ofstream(directory + "/velox.mem", std::ios::binary)
-          << memberBytes({member("ANN     "), member("SAME    ", 5, 100, 0, 30, 0, 30, 0)});
+          << memberBytes({member("ANN     "), member(".SAME   ", 5, 100, 0, 30, 0, 30, 0)});
     });
     const auto sessions = static_cast<std::size_t>(players);
-    playTogether(std::vector<std::string>(sessions, "same"), std::vector<int>(sessions, score),
+    playTogether(std::vector<std::string>(sessions, ".same"), std::vector<int>(sessions, score),
                  true);
     if (HasFatalFailure()) return;
     for (const Folder& folder : folders) {
@@ -466,7 +488,7 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
       if (!right) ++faults;
     }
   }
-  EXPECT_EQ(tornReports, 0) << "reads of velox.rnk that found part of a report";
+  EXPECT_EQ(tornReports, 0) << "reads of velox.gpr that found part of a report";
   std::printf("%d sessions of one member: %d trials, %d with wrong statistics\n", players,
               trialsRun, faults);
 }
