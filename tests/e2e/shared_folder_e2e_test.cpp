@@ -36,11 +36,12 @@ namespace {
 
 constexpr const char* fakeStart = "2026-12-08 10:00:00";
 // The players of the trials play Grand-Prix rounds (their names begin with
-// a dot): ten minutes of the game's clock, two of the machine's at this
-// speed, so a round never runs out while the test waits for the other
-// sessions of its folder to start, however slowly a busy machine starts
-// them. The waits of a round's start and end take a second or two.
-constexpr int clockSpeed = 5;
+// a dot): ten minutes of the game's clock, one of the machine's at this
+// speed, so a round does not run out while the test waits for the other
+// sessions of its folder to start, which takes seconds on a busy machine.
+// A slower clock would make the waits at a round's start and end, timed by
+// the game's clock, cost more than the starts themselves.
+constexpr int clockSpeed = 10;
 constexpr const char* reportName = "velox.gpr";  // the Grand-Prix ranking report
 constexpr const char* busyText = "playing elsewhere";
 
@@ -463,17 +464,22 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
                  true);
     if (HasFatalFailure()) return;
     for (const Folder& folder : folders) {
+      // The sessions that started a round, and each session either played
+      // through it or was turned away at its sign-in, never both.
       int played = 0;
       for (const Session& s : folder.sessions) {
+        if (s.typingSeen) ++played;
         if (s.turnedAway) {
           EXPECT_EQ(s.refusalRow, refusalRow) << folder.directory;
-          EXPECT_EQ(s.run.exitCode, 1) << folder.directory << ", its screen at the end:\n"
-                                       << ptyScreenText(s.run);
-        } else {
-          EXPECT_EQ(s.run.exitCode, 0) << folder.directory << ", its screen at the end:\n"
-                                       << ptyScreenText(s.run);
-          ++played;
         }
+        const bool refused = s.turnedAway && !s.typingSeen;
+        EXPECT_TRUE(refused || (s.typingSeen && !s.turnedAway))
+            << folder.directory << ": a round started " << s.typingSeen << ", turned away "
+            << s.turnedAway << "; its screen at the end:\n"
+            << ptyScreenText(s.run);
+        EXPECT_EQ(s.run.exitCode, refused ? 1 : 0)
+            << folder.directory << ", its screen at the end:\n"
+            << ptyScreenText(s.run);
       }
       EXPECT_EQ(played, 1) << folder.directory << ": the others were not turned away";
       // The recent average of the last three scores: 0, 30 and this round's.
