@@ -1,11 +1,17 @@
 # make         builds the game (installing what the build needs) into build/velox.
 # make play    builds it and starts it; make play ARGS="bob -s" passes arguments.
-# make test    builds with the tests and runs every test through ctest, the
-#              Windows build's tests under wine among them, then again with
-#              every POSIX fallback forced on (in build-posix; the tests of
-#              the sources and tools alone run once); it also builds
-#              everything with clang (warnings are errors in every build) and
-#              runs the clang build's unit and scenario tests.
+# make check   the loop to run after every change: builds the test build and
+#              runs its unit, scenario and renderer tests (ctest -L), in
+#              seconds.
+# make test    the whole gate, its parts side by side on the machine's cores:
+#              the test build with every test through ctest (the Windows
+#              build's tests under wine, the package among them); the same
+#              with every POSIX fallback forced on (in build-posix; the tests
+#              of the sources and tools alone run once); everything built with
+#              clang and its unit and scenario tests run; and the player's
+#              Release build. Warnings are errors in every one of them. Each
+#              part's output goes to its log, gate-PART.log in its folder;
+#              the gate says which parts failed and shows what they printed.
 # make bench   runs the benchmarks and prints their figures.
 # make deb     builds the Debian package, build/velox_VERSION_ARCH.deb.
 # make install installs the game (PREFIX=/usr/local: PREFIX/games/velox and
@@ -24,6 +30,8 @@ TEST_DIR   ?= build-test
 POSIX_DIR  ?= build-posix
 # Everything built once more with clang.
 CLANG_DIR  ?= build-clang
+# The player's Release build (-O3), with its warnings as errors.
+RELEASE_DIR ?= build-release
 WINDOWS_DIR ?= build-windows
 PREFIX     ?= /usr/local
 ARGS       ?=
@@ -50,8 +58,8 @@ TEST_NEEDS = $(GAME_NEEDS) pc:gtest=libgtest-dev pc:vterm=libvterm-dev \
              $(WINE_TEST_NEEDS) \
              $(addprefix ?,$(DEB_NEEDS))
 
-.PHONY: all build play test bench deb install clean game-needs test-needs deb-needs \
-        windows windows-needs
+.PHONY: all build play check test bench deb install clean game-needs test-needs deb-needs \
+        windows windows-needs gate-gcc gate-clang gate-posix gate-release
 
 all: build
 
@@ -76,17 +84,67 @@ build: game-needs
 play: build
 	@./$(BUILD_DIR)/velox $(ARGS) || true
 
+# The processors this make may use (taskset and cgroups included), for the
+# tests that ctest runs side by side.
+NPROC := $(shell nproc 2>/dev/null || echo 2)
+CTEST  = ctest --output-on-failure -j$(NPROC)
+TEST_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON
+# Configures a build folder only when it has never been: after that, ninja
+# runs CMake again by itself whenever a CMakeLists.txt changes.
+configure = test -f $(1)/build.ninja || cmake -S . -B $(1) $(2) >/dev/null
+
+check: test-needs
+	@$(call configure,$(TEST_DIR),$(TEST_CONFIG))
+	@cmake --build $(TEST_DIR) --target velox_check_tests
+	@cd $(TEST_DIR) && $(CTEST) -L '^(unit|scenario|render)$$'
+
+# The gate's parts run side by side (-k: every part runs to its end); each
+# one's output goes to its log, and what a failed part printed is shown with
+# its name. The whole run has a temporary folder of its own, which must be
+# empty at the end (tests/package/leaves_nothing_test.sh).
+GATE_PARTS = gate-gcc gate-clang gate-posix gate-release
 test: test-needs
-	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON >/dev/null
-	@cmake --build $(TEST_DIR)
-	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON \
-	  -DCMAKE_CXX_COMPILER=clang++ -DVELOX_WINDOWS_TESTS=OFF >/dev/null
-	@cmake --build $(CLANG_DIR)
-	@$(CLANG_DIR)/tests/velox_tests --gtest_brief=1
-	@cd $(TEST_DIR) && ctest --output-on-failure -j4
-	@cmake -S . -B $(POSIX_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON \
-	  -DVELOX_FORCE_POSIX_FALLBACKS=ON -DVELOX_WINDOWS_TESTS=OFF >/dev/null
-	@cmake --build $(POSIX_DIR) && cd $(POSIX_DIR) && ctest --output-on-failure -j4
+	@sh tests/package/leaves_nothing_test.sh \
+	  $(MAKE) --no-print-directory -k -j$(words $(GATE_PARTS)) $(GATE_PARTS) \
+	  || { echo "make test: FAILED (what is named above)"; exit 1; }
+	@echo "make test: every part passed"
+
+# $(call gate_part,NAME,FOLDER,COMMANDS): runs the commands with their output
+# in FOLDER/gate-NAME.log; on a failure shows it, ninja's progress left out.
+gate_part = @mkdir -p $(2); start=$$(date +%s); \
+	if ( $(3) ) >$(2)/gate-$(1).log 2>&1; then \
+	  echo "make test: $(1) passed ($$(( $$(date +%s) - start )) s)"; \
+	else \
+	  grep -v '^\[[0-9]*/[0-9]*\] ' $(2)/gate-$(1).log; \
+	  echo "make test: $(1) FAILED (its whole output: $(2)/gate-$(1).log)"; exit 1; \
+	fi
+
+# The test build is the longest part: the other parts' builds run at a lower
+# priority (nice), so that it is given the processors first; their tests
+# run at the usual one.
+NICE = nice -n 10
+# The test build: every test, the Windows build's under wine among them.
+gate-gcc:
+	$(call gate_part,gcc,$(TEST_DIR),set -e; $(call configure,$(TEST_DIR),$(TEST_CONFIG)); \
+	  cmake --build $(TEST_DIR); cd $(TEST_DIR); $(CTEST))
+
+# Every POSIX fallback forced on.
+gate-posix:
+	$(call gate_part,posix,$(POSIX_DIR),set -e; $(call configure,$(POSIX_DIR),$(TEST_CONFIG) \
+	    -DVELOX_FORCE_POSIX_FALLBACKS=ON -DVELOX_WINDOWS_TESTS=OFF); \
+	  $(NICE) cmake --build $(POSIX_DIR); cd $(POSIX_DIR); $(CTEST))
+
+# Everything built with clang, and its unit and scenario tests.
+gate-clang:
+	$(call gate_part,clang,$(CLANG_DIR),set -e; $(call configure,$(CLANG_DIR),$(TEST_CONFIG) \
+	    -DCMAKE_CXX_COMPILER=clang++ -DVELOX_WINDOWS_TESTS=OFF); \
+	  $(NICE) cmake --build $(CLANG_DIR); cd $(CLANG_DIR); $(CTEST) -L '^(unit|scenario)$$')
+
+# The game as make play builds it, warnings as errors.
+gate-release:
+	$(call gate_part,release,$(RELEASE_DIR),set -e; $(call configure,$(RELEASE_DIR), \
+	    -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOX_WERROR=ON); \
+	  $(NICE) cmake --build $(RELEASE_DIR))
 
 bench: test-needs
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_TESTS=ON >/dev/null
@@ -106,7 +164,8 @@ windows: windows-needs
 	@echo "$(WINDOWS_DIR)/velox.exe; the zip for Windows players is in dist/"
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(POSIX_DIR) $(CLANG_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) dist
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(POSIX_DIR) $(CLANG_DIR) $(RELEASE_DIR) $(FUZZ_DIR) \
+	  $(WINDOWS_DIR) dist
 
 # make fuzz   builds the fuzz targets of tests/fuzz with clang's libFuzzer and
 #             the address and undefined-behaviour sanitizers, and runs each for

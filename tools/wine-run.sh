@@ -19,7 +19,10 @@ prefix=$1
 shift
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Nor is its PulseAudio driver loaded: with no sound server to find, it
+# would leave an empty folder in the system's temporary folder each time
+# before wine turns to ALSA.
+export WINEDLLOVERRIDES="mscoree,mshtml,winepulse.drv="
 # Under libfaketime only the wall clock is faked: wine turns a program's
 # waits into deadlines on the monotonic clock and its server keeps them on
 # its own, so a faked monotonic clock (years ahead) would make every wait
@@ -45,6 +48,13 @@ case "$1" in
   --stop)
     # Nothing to stop is no failure: the server may have ended by itself.
     "$server" -k 2>/dev/null
+    # The server's folder in the temporary folder (the prefix names it) stays
+    # behind it: removed once the server has gone, with the name.
+    "$server" -w 2>/dev/null
+    folder=$(cat "$prefix/wineserver" 2>/dev/null)
+    case "$folder" in
+      wine-*) rm -rf "${TMPDIR:-/tmp}/$folder" "$prefix/wineserver" ;;
+    esac
     exit 0
     ;;
 esac

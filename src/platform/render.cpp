@@ -281,18 +281,22 @@ std::string renderGiveBack(const TerminalCapabilities& terminal, TerminalSize si
 // sequences. It waits to wrap only with DISABLE_NEWLINE_AUTO_RETURN, which
 // older consoles refuse, so the record does not count on it: the bottom right
 // cell is left alone on a console exactly as small as the cells.
+// Each text is moved in as a string, not assigned from its literal: GCC 12
+// at -O3 sees an overlapping copy in std::string's assignment from a short
+// literal that cannot happen (GCC bug 105651).
 TerminalCapabilities virtualTerminalConsole() {
+  using namespace std::string_literals;
   TerminalCapabilities console;
-  console.enterScreen = "\x1b[?1049h";
-  console.leaveScreen = "\x1b[?1049l";
-  console.clearScreen = "\x1b[H\x1b[2J";
-  console.clearToEnd = "\x1b[K";
-  console.hideCursor = "\x1b[?25l";
-  console.showCursor = "\x1b[?25h";
-  console.carriageReturn = "\r";
-  console.normal = "\x1b[0m";
-  console.bold = "\x1b[1m";
-  console.reverse = "\x1b[7m";
+  console.enterScreen = "\x1b[?1049h"s;
+  console.leaveScreen = "\x1b[?1049l"s;
+  console.clearScreen = "\x1b[H\x1b[2J"s;
+  console.clearToEnd = "\x1b[K"s;
+  console.hideCursor = "\x1b[?25l"s;
+  console.showCursor = "\x1b[?25h"s;
+  console.carriageReturn = "\r"s;
+  console.normal = "\x1b[0m"s;
+  console.bold = "\x1b[1m"s;
+  console.reverse = "\x1b[7m"s;
   for (int row = 0; row < videoRows; ++row) {
     for (int column = 0; column < videoColumns; ++column) {
       console.cellAddresses[videoCell(row, column)] =

@@ -122,6 +122,10 @@ bool stampsSoundAsked() {
   return stamps.soundAsked;
 }
 
+std::int64_t stampsLastFrame() {
+  return stamps.lastStamp;
+}
+
 void stampsSetDevice(unsigned sampleRate, std::int64_t periodFrames) {
   stamps.sampleRate.store(sampleRate, std::memory_order_relaxed);
   stamps.periodFrames.store(periodFrames, std::memory_order_relaxed);

@@ -30,6 +30,11 @@ void stampsSetGate(bool on);
 // The gate was opened since stampsStart, taken or not: there was a sound to
 // play. A game that ends before its first sound has no silence to report.
 bool stampsSoundAsked();
+// The frame the latest change was stamped with. Two changes' stamps are
+// exactly as far apart as their sounds in the device's stream, however late
+// the program or the audio thread ran: what the tests that hear the speaker
+// measure a tone against.
+std::int64_t stampsLastFrame();
 
 // --- The audio thread ---
 

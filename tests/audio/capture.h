@@ -169,6 +169,26 @@ inline std::vector<Sound> findSounds(const std::vector<std::int32_t>& samples, s
   return sounds;
 }
 
+// Waits until `count` sounds have been heard, the last of them followed by
+// minGap frames of silence, so it has played out; false when timeoutMs
+// passes first.
+inline bool waitForSounds(AudioCapture& capture, std::size_t count, std::int64_t minGap,
+                          int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(capture.mutex);
+      const std::vector<Sound> sounds = findSounds(capture.left, 0, minGap);
+      if (sounds.size() >= count &&
+          static_cast<std::int64_t>(capture.left.size()) - sounds[count - 1].end > minGap) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // Frequency from the rising edges between two frames, each edge placed by
 // linear interpolation across zero.
 inline double risingEdgeHz(const std::vector<std::int32_t>& samples, std::int64_t begin,

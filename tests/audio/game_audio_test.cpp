@@ -11,11 +11,9 @@
 // capture, so the Windows speaker is held to the same notes and notice.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/capture.h"
@@ -23,10 +21,30 @@
 
 namespace {
 
-using capture::tickFrames;
-// How far a length may be off: the gate's ramps (2 ms each way) and the
-// audio period a change lands in.
-constexpr double toleranceFrames = 0.015 * capture::frameRate;
+// The game's clock starts at ten in the morning, so that a round never meets
+// midnight (the game starts none then). On Linux it runs at a quarter of the
+// wall clock's speed (libfaketime; the monotonic clock that the audio path
+// keeps time by is left alone), so its notes last four times as many frames
+// while the audio still plays in real time. A note lasts as long as the game
+// held it, and a game woken late on a busy machine holds a note longer or
+// shorter by how late it was: on the wall clock's ticks, 20 ms late already
+// failed the test. Under wine the clock keeps the wall clock's speed: wine
+// takes the time of day partly from its server, which runs without the faked
+// clock.
+#ifdef VELOX_UNDER_WINE
+constexpr const char* clockSpeed = "x1";
+constexpr double clockSlowdown = 1;
+#else
+constexpr const char* clockSpeed = "x0.25";
+constexpr double clockSlowdown = 4;
+#endif
+constexpr double tickFrames = capture::tickFrames * clockSlowdown;
+// How far a length may be off: the gate's ramps (2 ms each way), the audio
+// period a change lands in and the lateness of a game woken late; on the
+// slowed clock up to 90 ms of it, still well under half a tick, so that a
+// note a tick too long or too short fails.
+constexpr double toleranceFrames =
+    clockSlowdown > 1 ? 0.4 * tickFrames : 0.015 * capture::frameRate;
 
 constexpr std::uint16_t highBeep = 1024;
 constexpr std::uint16_t lowBeep = 2048;
@@ -47,6 +65,9 @@ struct Sound {
 // The start tune "_1C1G1c2_2c1_1e1_1c1_1e1_1g9" (C4 G4 C5, then C5 E5 C5
 // E5 G5 apart, each note on the tick after a rest), READY twice (low, two
 // ticks), GO (high, eight) and the miss (high, two).
+// Silence that parts two sounds: longer than any rest inside one.
+constexpr std::int64_t soundGap = capture::frameRate / 100;
+
 const std::vector<Sound> expectedSounds = {
     {{{4561, 1}, {3044, 1}, {2280, 2}}, false},
     {{{2280, 1}}, false},
@@ -65,15 +86,26 @@ bool waitForRow(PtyRun& run, int row, std::string_view text, int timeoutMs = 200
       run, [&] { return ptyRowHas(run, row, text); }, timeoutMs);
 }
 
-// Plays the round: after GO a key that is not the one expected, then Esc,
-// N at "Try again?" and a key at the ranking. (What sounds after the miss,
-// the round's end, is not among the notes checked.)
-void playWithAMiss(PtyRun& run) {
+// The name prompt shown, and the terminal taking its keys raw (under wine
+// only once the game waits for a key).
+bool waitForNamePrompt(PtyRun& run) {
+  return waitForRow(run, 9, "Your Name?", ptyDeadlineMs) &&
+         ptyWaitFor(run, [&] { return ptyKeysRaw(run); });
+}
+
+// Plays the round: after GO a key that is not the one expected, then Esc
+// (once the miss beep has played out, when it is heard), N at "Try again?"
+// and a key at the ranking. (What sounds after the miss, the round's end, is
+// not among the notes checked.)
+void playWithAMiss(PtyRun& run, capture::AudioCapture* audio = nullptr) {
   TypingPoint point;
-  ASSERT_TRUE(waitForTypingPoint(run, point, 30000)) << ptyScreenText(run);
+  ASSERT_TRUE(waitForTypingPoint(run, point, 60000)) << ptyScreenText(run);
   ptyType(run, point.expected == 'q' ? "z" : "q");
   ASSERT_EQ(waitForKeyEffect(run, point), KeyEffect::miss) << ptyScreenText(run);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the beep plays out
+  if (audio != nullptr) {
+    ASSERT_TRUE(capture::waitForSounds(*audio, expectedSounds.size(), soundGap, 30000))
+        << "the miss beep never played out";
+  }
   ptyKey(run, VTERM_KEY_ESCAPE);
   ASSERT_TRUE(waitForRow(run, 13, "Try again? (Y/N)")) << ptyScreenText(run);
   ptyType(run, "n");
@@ -105,7 +137,8 @@ void expectNotes(const std::vector<std::int32_t>& samples, const capture::Sound&
   for (auto note = expected.notes.rbegin(); note != expected.notes.rend(); ++note) {
     const double noteBegin =
         std::max(static_cast<double>(heard.begin), noteEnd - note->ticks * tickFrames);
-    const double margin = capture::frameRate / 100.0;
+    // Away from where the note may begin or end (its neighbours' pitches).
+    const double margin = toleranceFrames;
     const double hz = capture::risingEdgeHz(samples, static_cast<std::int64_t>(noteBegin + margin),
                                             static_cast<std::int64_t>(noteEnd - margin));
     const double expectedHz = 1193182.0 / note->divisor;
@@ -120,9 +153,15 @@ TEST(GameAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
   ASSERT_TRUE(capture::startCapture(audio));
   PtyOptions options;
   options.environment = {"ALSA_CONFIG_PATH=" + (audio.dir / "asound.conf").string()};
+  const std::string faketime = findFaketimeLibrary();
+  if (faketime.empty()) GTEST_SKIP() << "libfaketime is not installed";
+  options.environment.insert(
+      options.environment.end(),
+      {"LD_PRELOAD=" + faketime, std::string("FAKETIME=@2026-12-08 10:00:00 ") + clockSpeed,
+       "FAKETIME_DONT_FAKE_MONOTONIC=1"});
   PtyRun run;
   ASSERT_TRUE(ptyStart(run, options));
-  ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);
+  ASSERT_TRUE(waitForNamePrompt(run)) << ptyScreenText(run);
   // The device opens beside the game, which never waits for it: a change
   // made before it plays sounds at once when it does. Under wine on a busy
   // machine the opening can take longer than the way to the start tune, so
@@ -132,12 +171,12 @@ TEST(GameAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
   ptyKey(run, VTERM_KEY_ENTER);
   ASSERT_TRUE(waitForRow(run, 13, "OK? (Yes/No/Quit)")) << ptyScreenText(run);
   ptyType(run, "y");
-  playWithAMiss(run);
+  playWithAMiss(run, &audio);
   ptyFinish(run);
   capture::stopCapture(audio);
   if (HasFatalFailure()) return;
 
-  const auto sounds = capture::findSounds(audio.left, 0, capture::frameRate / 100);
+  const auto sounds = capture::findSounds(audio.left, 0, soundGap);
   ASSERT_GE(sounds.size(), expectedSounds.size()) << "frames captured: " << audio.left.size();
   for (std::size_t i = 0; i < expectedSounds.size(); ++i) {
     expectNotes(audio.left, sounds[i], expectedSounds[i], i);
@@ -161,7 +200,7 @@ TEST(GameAudio, WithoutADeviceTheGameSaysItPlayedSilentlyOnceItHadASound) {
   {
     PtyRun run;
     ASSERT_TRUE(ptyStart(run, options));
-    ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);
+    ASSERT_TRUE(waitForNamePrompt(run)) << ptyScreenText(run);
     ptyCtrl(run, 'c');
     ASSERT_TRUE(ptyWaitExit(run, 20000)) << ptyScreenText(run);
     EXPECT_EQ(run.exitCode, 255);
@@ -170,7 +209,7 @@ TEST(GameAudio, WithoutADeviceTheGameSaysItPlayedSilentlyOnceItHadASound) {
   }
   PtyRun run;
   ASSERT_TRUE(ptyStart(run, options));
-  ASSERT_TRUE(waitForRow(run, 9, "Your Name?")) << ptyScreenText(run);
+  ASSERT_TRUE(waitForNamePrompt(run)) << ptyScreenText(run);
   ptyType(run, "ann");
   ptyKey(run, VTERM_KEY_ENTER);
   ASSERT_TRUE(waitForRow(run, 13, "OK? (Yes/No/Quit)")) << ptyScreenText(run);

@@ -1,75 +1,100 @@
 // The real speaker service, heard through ALSA: tones played into a paced
-// capture must have the right pitch and length, and a beep shorter than the
-// audio period must still come out.
+// capture must have the right pitch, and each lasts exactly as long as the
+// gate was held, by the frames its changes were stamped with (however late
+// this process or the audio thread woke); a beep shorter than the audio
+// period must still come out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "audio/capture.h"
 #include "platform/speaker_service.h"
+#include "platform/speaker_stamps.h"
+#include "platform/squarewave.h"
 
 namespace {
 
 constexpr double tickSeconds = 65536.0 / 1193182.0;
 constexpr auto tick = std::chrono::nanoseconds(static_cast<std::int64_t>(tickSeconds * 1e9));
 
-void holdFor(std::chrono::steady_clock::time_point& at, std::chrono::nanoseconds length) {
-  at += length;
-  std::this_thread::sleep_until(at);
+// At least `length`: on a busy machine longer, which the stamps measure.
+void holdFor(std::chrono::nanoseconds length) {
+  std::this_thread::sleep_for(length);
 }
 
-TEST(RealSpeaker, TonesHaveTheirPitchAndLengthAndAShortBeepSounds) {
+// The gate opened or closed, and the frame that change sounds at.
+std::int64_t setGate(bool on) {
+  speakerSetGate(on);
+  return stampsLastFrame();
+}
+
+TEST(RealSpeaker, TonesHaveTheirPitchAndLastAsLongAsTheGateWasHeld) {
   capture::AudioCapture audio;
   ASSERT_TRUE(capture::startCapture(audio));
   speakerOpen();
-  auto at = std::chrono::steady_clock::now();
-  holdFor(at, 3 * tick);
+  std::vector<std::pair<std::int64_t, std::int64_t>> held;  // stamped opening and closing
+  holdFor(3 * tick);
   speakerSetDivisor(1024);
-  speakerSetGate(true);
-  holdFor(at, 4 * tick);
-  speakerSetGate(false);
+  held.emplace_back(setGate(true), 0);
+  holdFor(4 * tick);
+  held.back().second = setGate(false);
   speakerSetDivisor(4561);
-  holdFor(at, 3 * tick);
-  speakerSetGate(true);
-  holdFor(at, 6 * tick);
-  speakerSetGate(false);
+  holdFor(3 * tick);
+  held.emplace_back(setGate(true), 0);
+  holdFor(6 * tick);
+  held.back().second = setGate(false);
   speakerSetDivisor(2048);
-  holdFor(at, 3 * tick);
-  speakerSetGate(true);
-  holdFor(at, std::chrono::milliseconds(1));
-  speakerSetGate(false);
-  holdFor(at, 3 * tick);
+  holdFor(3 * tick);
+  held.emplace_back(setGate(true), 0);
+  holdFor(std::chrono::milliseconds(1));
+  held.back().second = setGate(false);
+  // The capture reads at the device's pace: on a busy machine it is still
+  // behind when the last tone has been stamped, and closing the speaker then
+  // would cut off what it has not read.
+  const std::int64_t gap = capture::frameRate / 100;
+  EXPECT_TRUE(capture::waitForSounds(audio, held.size(), gap, 30000)) << "the tones never played";
   speakerClose();
   capture::stopCapture(audio);
 
-  const auto sounds = capture::findSounds(audio.left, 0, capture::frameRate / 100);
-  ASSERT_EQ(sounds.size(), 3u) << "frames captured: " << audio.left.size();
-  using capture::tickFrames;
-  struct Expected {
-    double hz;
-    double ticks;
-  };
-  const Expected expected[] = {{1193182.0 / 1024, 4}, {1193182.0 / 4561, 6}};
-  for (std::size_t i = 0; i < 2; ++i) {
+  const auto sounds = capture::findSounds(audio.left, 0, gap);
+  ASSERT_EQ(sounds.size(), held.size()) << "frames captured: " << audio.left.size();
+  // A tone sounds from its opening on and fades out after its closing, for
+  // as long as the ramp or, cut short before it was whole, as long as it
+  // rose; the ramp's first and last steps may round to silence.
+  SquareWave wave;
+  resetSquareWave(wave, capture::frameRate);
+  constexpr double rounding = 2;
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "tone " << i);
     const auto& sound = sounds[i];
-    const double length = static_cast<double>(sound.end - sound.begin);
-    EXPECT_NEAR(length, expected[i].ticks * tickFrames, tickFrames) << "tone " << i;
+    const std::int64_t heldFrames = held[i].second - held[i].first;
+    EXPECT_NEAR(
+        static_cast<double>(sound.end - sound.begin),
+        static_cast<double>(heldFrames + std::min<std::int64_t>(heldFrames, wave.rampSamples)),
+        rounding);
+    if (i > 0) {
+      EXPECT_NEAR(static_cast<double>(sound.begin - sounds[i - 1].begin),
+                  static_cast<double>(held[i].first - held[i - 1].first), rounding);
+    }
+  }
+  const double expectedHz[] = {1193182.0 / 1024, 1193182.0 / 4561};
+  for (std::size_t i = 0; i < 2; ++i) {
     // The pitch away from the gate's ramps.
     const auto margin = capture::frameRate / 100;
-    const double hz = capture::risingEdgeHz(audio.left, sound.begin + margin, sound.end - margin);
-    EXPECT_NEAR(hz, expected[i].hz, expected[i].hz / 100) << "tone " << i;
+    const double hz =
+        capture::risingEdgeHz(audio.left, sounds[i].begin + margin, sounds[i].end - margin);
+    EXPECT_NEAR(hz, expectedHz[i], expectedHz[i] / 100) << "tone " << i;
   }
-  const double gap = static_cast<double>(sounds[1].begin - sounds[0].end);
-  EXPECT_NEAR(gap, 3 * tickFrames, tickFrames);
-  // 1 ms of tone plus the gate's ramp down: well under a tick.
-  EXPECT_LT(sounds[2].end - sounds[2].begin, capture::frameRate / 100);
 }
 
 // The device goes away in the middle of a tone (the capture stops reading and

@@ -107,7 +107,7 @@ inline bool typingPointShown(const PtyRun& run, TypingPoint& point) {
   return point.counters.hits >= 0;
 }
 
-inline bool waitForTypingPoint(PtyRun& run, TypingPoint& point, int timeoutMs = 5000) {
+inline bool waitForTypingPoint(PtyRun& run, TypingPoint& point, int timeoutMs = ptyDeadlineMs) {
   return ptyWaitFor(
       run, [&] { return typingPointShown(run, point); }, timeoutMs);
 }
@@ -136,7 +136,8 @@ inline KeyEffect keyEffectShown(const PtyRun& run, const TypingPoint& before) {
 }
 
 // Waits until the key typed at before has shown its whole effect.
-inline KeyEffect waitForKeyEffect(PtyRun& run, const TypingPoint& before, int timeoutMs = 5000) {
+inline KeyEffect waitForKeyEffect(PtyRun& run, const TypingPoint& before,
+                                  int timeoutMs = ptyDeadlineMs) {
   KeyEffect effect = KeyEffect::none;
   ptyWaitFor(
       run, [&] { return (effect = keyEffectShown(run, before)) != KeyEffect::none; }, timeoutMs);

@@ -74,7 +74,7 @@ inline void pacePlayer(PtyRun& run, int milliseconds) {
 // Types the planned keys as the mark moves along, at about five keys a
 // second of the game's clock; returns the expected characters of the
 // misses. A key whose effect does not show fails the test and ends the round.
-inline std::string playPlannedRound(PtyRun& run, int timeoutMs = 5000) {
+inline std::string playPlannedRound(PtyRun& run, int timeoutMs = ptyDeadlineMs) {
   std::string missed;
   for (int key = 0; key < plannedHits + static_cast<int>(plannedMissAt.size()); ++key) {
     TypingPoint point;

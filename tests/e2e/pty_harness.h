@@ -35,6 +35,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -98,6 +99,11 @@ struct PtyRun {
   std::chrono::steady_clock::time_point started;
 };
 
+// How long a wait for the game may last before it counts as failed: long
+// enough for a loaded machine (a wait ends as soon as what it waits for
+// comes, so a passing test never waits it out).
+constexpr int ptyDeadlineMs = 30000;
+
 inline std::int64_t ptyMillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                start)
@@ -118,6 +124,16 @@ inline std::string ptyModes(const PtyRun& run) {
     result += text;
   }
   return result;
+}
+
+// The terminal takes its keys as they come, no line editing: the game has
+// set its modes, or wine has for velox.exe (only once something waits on
+// the console's input, which on a loaded machine may be well after the
+// first screen). A key typed before that would come changed: Enter as a
+// line feed.
+inline bool ptyKeysRaw(const PtyRun& run) {
+  termios modes{};
+  return tcgetattr(run.master, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
 }
 
 inline void ptyWriteAll(int fd, const char* bytes, std::size_t length) {
@@ -185,8 +201,12 @@ inline void ptyResetSignals() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// The game's environment: the terminal and the locale, and the temporary
+// folder the tests were given, so that the game's log (and wine's server
+// under wine) goes where the tests' own files go.
 inline std::vector<std::string> ptyEnvironment(const PtyOptions& options) {
   std::map<std::string, std::string> variables = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+  if (const char* temporary = std::getenv("TMPDIR")) variables["TMPDIR"] = temporary;
   for (const std::string& entry : options.environment) {
     auto equals = entry.find('=');
     if (equals != std::string::npos) variables[entry.substr(0, equals)] = entry.substr(equals + 1);
@@ -409,7 +429,8 @@ inline void ptyPump(PtyRun& run, int timeoutMs) {
 
 // Pumps until the predicate holds; false when timeoutMs passes first or the
 // game has closed the terminal without it holding.
-inline bool ptyWaitFor(PtyRun& run, const std::function<bool()>& predicate, int timeoutMs = 5000) {
+inline bool ptyWaitFor(PtyRun& run, const std::function<bool()>& predicate,
+                       int timeoutMs = ptyDeadlineMs) {
   auto start = std::chrono::steady_clock::now();
   for (;;) {
     if (predicate()) return true;
@@ -495,7 +516,7 @@ inline void ptyResize(PtyRun& run, int rows, int columns) {
 }
 
 // Job control: waits until the game has stopped and its output is all taken.
-inline bool ptyWaitStopped(PtyRun& run, int timeoutMs = 5000) {
+inline bool ptyWaitStopped(PtyRun& run, int timeoutMs = ptyDeadlineMs) {
   auto start = std::chrono::steady_clock::now();
   while (ptyMillisecondsSince(start) <= timeoutMs) {
     ptyPump(run, 0);
@@ -515,7 +536,7 @@ inline void ptyContinue(PtyRun& run) {
 }
 
 // Waits for the end: the terminal closed, then the exit status.
-inline bool ptyWaitExit(PtyRun& run, int timeoutMs = 5000) {
+inline bool ptyWaitExit(PtyRun& run, int timeoutMs = ptyDeadlineMs) {
   auto start = std::chrono::steady_clock::now();
   while (!run.outputEnded && ptyMillisecondsSince(start) <= timeoutMs) ptyPump(run, 20);
   while (ptyMillisecondsSince(start) <= timeoutMs) {

@@ -19,12 +19,12 @@ class PtyTest : public ::testing::Test {
 
   void start(const PtyOptions& options = {}) { ASSERT_TRUE(ptyStart(run, options)); }
 
-  bool waitForRow(int row, std::string_view text, int timeoutMs = 5000) {
+  bool waitForRow(int row, std::string_view text, int timeoutMs = ptyDeadlineMs) {
     return ptyWaitFor(
         run, [&] { return ptyRowHas(run, row, text); }, timeoutMs);
   }
 
-  void expectEndWith(int code, int timeoutMs = 5000) {
+  void expectEndWith(int code, int timeoutMs = ptyDeadlineMs) {
     ASSERT_TRUE(ptyWaitExit(run, timeoutMs)) << ptyScreenText(run);
     EXPECT_EQ(run.exitCode, code);
   }

@@ -35,26 +35,24 @@
 namespace {
 
 constexpr const char* fakeStart = "2026-12-08 10:00:00";
-// The players of the trials play Grand-Prix rounds (their names begin with
-// a dot): ten minutes of the game's clock, one of the machine's at this
-// speed, so a round does not run out while the test waits for the other
-// sessions of its folder to start, which takes seconds on a busy machine.
-// A slower clock would make the waits at a round's start and end, timed by
-// the game's clock, cost more than the starts themselves.
+// The sessions' clock starts in the morning, away from midnight. Their
+// players play Grand-Prix rounds (the names begin with a dot): ten minutes
+// of the game's clock, one of the wall clock's at this speed, so however
+// slowly the sessions of a folder come (many of them under wine on a busy
+// machine), a round does not run out before its player has typed. A normal
+// round at this speed did at a load of 80; on a slower clock the waits at a
+// round's start and end, timed by the game's clock, would cost more than
+// the starts themselves.
 constexpr int clockSpeed = 10;
 constexpr const char* reportName = "velox.gpr";  // the Grand-Prix ranking report
 constexpr const char* busyText = "playing elsewhere";
 
-// How long a batch of trials may take at most: the sessions start together,
-// and most of the time goes on starting them, which under wine goes through
-// one server that a busy machine slows. Only a hung trial meets it.
+// How long a batch of trials may take at most, for Linux and wine alike:
+// the sessions start together, up to sixteen at once, and most of the time
+// goes on starting them (under wine through one wine server), which a busy
+// machine slows. Only a hung trial meets it.
 int trialTimeoutMs(std::size_t sessions) {
-  const auto count = static_cast<int>(sessions);
-#ifdef VELOX_LAUNCHER
-  return 30000 + 10000 * count;
-#else
-  return 10000 + 2000 * count;
-#endif
+  return 60000 + 8000 * static_cast<int>(sessions);
 }
 
 int trialsOr(int fallback) {

@@ -30,9 +30,9 @@ mount --bind "$scratch" "$root/dev" 2>/dev/null || { echo "cannot bind-mount her
 mount -t tmpfs tmpfs "$root/dev/pts" || fail "cannot mount a tmpfs"
 
 # A process whose working folder is in the bind mount keeps it busy.
-(cd "$root/dev" && exec sleep 60) &
+(cd "$root/dev" && exec sleep 600) &
 holder=$!
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [ "$(readlink "/proc/$holder/cwd")" = "$root/dev" ] && break
   sleep 0.1
 done

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "console/clock.h"
 #include "console/effects.h"
 #include "console/tunes.h"
+#include "platform/tick_clock.h"
 #include "scenario/round_support.h"
 #include "scenario/typist.h"
 
@@ -145,6 +147,49 @@ TEST(WaitTiming, ARoundWithBonusTimeHoldsEveryBeepToItsTicks) {
   }
   // 30 and 10 to 0 in the round, then 3 to 0 in the bonus time.
   EXPECT_EQ(countdownBeeps, 12 + 4);
+}
+
+// The start signal's beeps and the countdown's, each begun at a change of
+// the second, on the program's own clock: the gate opens in the tick at
+// which the second changed and closes its whole ticks later, by the ticks
+// the program read when it changed it. A loaded machine wakes the program
+// late and so moves every change later, but into no other tick while it is
+// late by less than one.
+TEST(BeepsAtAChangeOfTheSecond, OpenAtTheChangeAndLastTheirWholeTicksWhenWokenLate) {
+  for (const std::int64_t lateNs : {0, 3'000'000, 20'000'000, 50'000'000}) {
+    SCOPED_TRACE(testing::Message() << "woken " << lateNs / 1'000'000 << " ms late");
+    simReset({.hour = 10, .nanosecond = 400'000'000});
+    simSetWakeDelay(lateNs);
+    std::vector<int> expectedTicks;
+    waitNextSecond();
+    for (int light = 0; light < 2; ++light) {
+      waitNextSecond();
+      readyBeep(true);
+      expectedTicks.push_back(2);
+    }
+    waitNextSecond();
+    goBeep(true);
+    expectedTicks.push_back(8);
+    for (int secondsLeft = 10; secondsLeft >= 0; --secondsLeft) {
+      waitNextSecond();
+      countdownBeep(static_cast<std::int16_t>(secondsLeft), true);
+      expectedTicks.push_back(1);
+    }
+
+    std::vector<std::int64_t> opened, closed;
+    for (const SimSpeakerEvent& event : simSpeakerLog()) {
+      if (event.isGate) (event.gate ? opened : closed).push_back(event.time);
+    }
+    ASSERT_EQ(opened.size(), expectedTicks.size());
+    ASSERT_EQ(closed.size(), expectedTicks.size());
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "beep " << i);
+      const std::int64_t openTick = tickOfDay(opened[i], simSecond);
+      const std::int64_t boundary = tickStart(openTick, simSecond);
+      EXPECT_NE(secondShown(boundary, simSecond), secondShown(boundary - 1, simSecond));
+      EXPECT_EQ(tickOfDay(closed[i], simSecond) - openTick, expectedTicks[i]);
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -174,9 +175,11 @@ TEST(SignalHold, TheAudioThreadBlocksEverySignal) {
   setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
   speakerOpen();
   std::vector<bool> blocks;
-  for (int i = 0; i < 500 && blocks.empty(); ++i) {
+  // The audio thread starts beside this one: on a loaded machine, late.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (blocks.empty() && std::chrono::steady_clock::now() < deadline) {
     blocks = otherThreadsBlock(SIGTSTP);
-    usleep(1000);
+    if (blocks.empty()) usleep(1000);
   }
   ASSERT_FALSE(blocks.empty()) << "no audio thread running";
   for (int signal : {SIGTSTP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH, SIGCONT, SIGUSR1}) {

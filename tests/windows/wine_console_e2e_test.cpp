@@ -11,9 +11,10 @@
 // the buffer found is not drawn again when it is active again). Esc comes
 // as a key record with the character 0. Wine does not see the terminal's
 // window change size. It sets the terminal's modes for its keys only once
-// something waits on its input; the game waits a moment before its first
-// screen, so the tests type as soon as the screen asks (a key typed at the
-// terminal's line discipline would come changed: Enter as Ctrl-Enter).
+// something waits on its input, which may come well after the first screen
+// on a loaded machine: a key typed before that goes through the terminal's
+// line discipline and comes changed (Enter as Ctrl-Enter). So the tests type
+// only once the terminal has left its line mode.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -28,7 +29,7 @@ namespace {
 // Wine starts a program in about a second once its prefix is made; the
 // first screen may take longer on a loaded machine.
 constexpr int startTimeoutMs = 60000;
-constexpr int screenTimeoutMs = 10000;
+constexpr int screenTimeoutMs = ptyDeadlineMs;
 
 class WineConsole : public PtyTest {
  protected:
@@ -45,6 +46,9 @@ class WineConsole : public PtyTest {
     ASSERT_TRUE(small ? waitForRow(5, "Please make it larger.", startTimeoutMs)
                       : waitForRow(9, "Your Name?", startTimeoutMs))
         << ptyScreenText(run);
+    ASSERT_TRUE(ptyWaitFor(
+        run, [&] { return keysTakenRaw(run); }, startTimeoutMs))
+        << "the terminal stayed in line mode: " << ptyModes(run);
   }
 
   bool waitForRow(int row, std::string_view text, int timeoutMs = screenTimeoutMs) {

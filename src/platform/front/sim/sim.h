@@ -31,6 +31,10 @@ struct SimDateTime {
 // on to it: the clock then reads the second given.
 void simReset(const SimDateTime& start = {});
 
+// Every idle sleep from now on ends this much after the moment it slept
+// for, as a loaded machine wakes a process late; none after simReset.
+void simSetWakeDelay(std::int64_t nanoseconds);
+
 // A break signal caught from outside (SIGTERM, SIGINT, SIGHUP): the next
 // keyboard, clock or file read ends the run with 255.
 void simCatchBreak();

@@ -36,8 +36,9 @@ struct Simulation {
   std::string output;
   std::uint8_t mode = modeFound;
   TickClockMarks clockMarks;
-  bool breakCaught = false;  // SIGTERM, SIGINT or SIGHUP, as the terminal catches them
-  int signalHolds = 0;       // a locked file step is under way: the break waits
+  bool breakCaught = false;    // SIGTERM, SIGINT or SIGHUP, as the terminal catches them
+  int signalHolds = 0;         // a locked file step is under way: the break waits
+  std::int64_t wakeDelay = 0;  // how late every idle sleep ends
 };
 Simulation sim;
 
@@ -165,7 +166,7 @@ void idleWait(unsigned kindsRead) {
   }
   if (next == INT64_MAX)
     throw std::runtime_error("simulated program waits for a key that never comes");
-  if (next > sim.now) advance(next - sim.now);
+  if (next > sim.now) advance(next - sim.now + sim.wakeDelay);
 }
 
 std::vector<std::string> processArguments(int argc, char** argv) {
@@ -205,6 +206,10 @@ void simReset(const SimDateTime& start) {
   videoResetCells();
   idleBeginWait();  // no loop has gone round in vain yet
   simResetSpeaker();
+}
+
+void simSetWakeDelay(std::int64_t nanoseconds) {
+  sim.wakeDelay = nanoseconds;
 }
 
 void simCatchBreak() {
