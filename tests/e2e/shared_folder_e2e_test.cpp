@@ -1,11 +1,11 @@
 // Many players in one folder: two, three and eight real game processes in
 // one shared directory, released together from a common barrier, each
 // playing one Grand-Prix round cut short (a few hits, then Esc) and leaving
-// through the ranking. Repeated over many trials. Checked after each trial: no member
-// lost or doubled, every record and recent average right, a member already
-// playing elsewhere is turned away (exit code 1) instead of spoiling the
-// statistics, and the ranking report, read over and over while the
-// sessions end, is always one whole report.
+// through the ranking. Repeated over many trials. Checked after each trial:
+// no member lost or doubled, every record and recent average right, a
+// member already playing elsewhere is turned away at the sign-in (exit code
+// 1) instead of spoiling the statistics, and the ranking report, read over
+// and over while the sessions end, is always one whole report.
 //
 // Where the sessions are velox.exe under wine and the Linux build is there
 // too (VELOX_LINUX_BINARY), the same cases again with every other session
