@@ -1,11 +1,11 @@
 // Many players in one folder: two, three and eight real game processes in
 // one shared directory, released together from a common barrier, each
-// playing one short round (a few hits, then Esc) and leaving through the
-// ranking. Repeated over many trials. Checked after each trial: no member
-// lost or doubled, every record and recent average right, a member already
-// playing elsewhere is turned away (exit code 1) instead of spoiling the
-// statistics, and the ranking report, read over and over while the
-// sessions end, is always one whole report.
+// playing one Grand-Prix round cut short (a few hits, then Esc) and leaving
+// through the ranking. Repeated over many trials. Checked after each trial:
+// no member lost or doubled, every record and recent average right, a
+// member already playing elsewhere is turned away at the sign-in (exit code
+// 1) instead of spoiling the statistics, and the ranking report, read over
+// and over while the sessions end, is always one whole report.
 //
 // Where the sessions are velox.exe under wine and the Linux build is there
 // too (VELOX_LINUX_BINARY), the same cases again with every other session
@@ -35,15 +35,25 @@
 namespace {
 
 constexpr const char* fakeStart = "2026-12-08 10:00:00";
-// The sessions' clock starts in the morning, away from midnight, and runs
-// at the wall clock's speed: however slowly the sessions come (many of them
-// under wine on a busy machine), a round's minute does not run out before
-// its player has typed. (Ten times as fast, it did at a load of 80.)
-constexpr int clockSpeed = 1;
-// A trial's deadline: its sessions, up to sixteen at once (under wine on one
-// wine server), may be slow to come on a busy machine.
-constexpr int trialTimeoutMs = 120000;
+// The sessions' clock starts in the morning, away from midnight. Their
+// players play Grand-Prix rounds (the names begin with a dot): ten minutes
+// of the game's clock, one of the wall clock's at this speed, so however
+// slowly the sessions of a folder come (many of them under wine on a busy
+// machine), a round does not run out before its player has typed. A normal
+// round at this speed did at a load of 80; on a slower clock the waits at a
+// round's start and end, timed by the game's clock, would cost more than
+// the starts themselves.
+constexpr int clockSpeed = 10;
+constexpr const char* reportName = "velox.gpr";  // the Grand-Prix ranking report
 constexpr const char* busyText = "playing elsewhere";
+
+// How long a batch of trials may take at most, for Linux and wine alike:
+// the sessions start together, up to sixteen at once, and most of the time
+// goes on starting them (under wine through one wine server), which a busy
+// machine slows. Only a hung trial meets it.
+int trialTimeoutMs(std::size_t sessions) {
+  return 60000 + 8000 * static_cast<int>(sessions);
+}
 
 int trialsOr(int fallback) {
   const char* text = std::getenv("VELOX_SHARED_TRIALS");
@@ -59,6 +69,7 @@ struct Session {
   Step step = Step::typing;
   bool turnedAway = false;
   bool typingSeen = false;
+  bool ranOut = false;     // the round ended before the player had typed
   std::string refusalRow;  // row 11 when the player was turned away
   std::chrono::steady_clock::time_point keyAt;
 };
@@ -142,6 +153,11 @@ void advance(Session& s, bool mayType) {
   TypingPoint point;
   switch (s.step) {
     case Session::Step::typing:
+      if (ptyRowHas(run, 13, "Try again? (Y/N)")) {
+        s.ranOut = true;
+        s.step = Session::Step::result;
+        return;
+      }
       if (!typingPointShown(run, point) || point.counters.hits != s.typed) return;
       s.typingSeen = true;
       if (!mayType) return;
@@ -207,7 +223,7 @@ struct Folder {
   std::string directory;
   std::vector<Session> sessions;
   std::string memberFile() const { return fileBytes(directory + "/velox.mem"); }
-  std::string report() const { return fileBytes(directory + "/velox.rnk"); }
+  std::string report() const { return fileBytes(directory + "/" + reportName); }
   // Every session has reached its round or been turned away.
   bool settled() const {
     return std::ranges::all_of(sessions, [](const Session& s) {
@@ -225,7 +241,7 @@ class ReportWatch {
       : reader_([this, &folders] {
           while (!done_) {
             for (const Folder& folder : folders) {
-              if (!std::filesystem::exists(folder.directory + "/velox.rnk")) continue;
+              if (!std::filesystem::exists(folder.directory + "/" + reportName)) continue;
               if (!wholeReport(folder.report())) ++torn_;
             }
             // A short pause between rounds leaves the machine to the games.
@@ -317,8 +333,9 @@ class SharedFolderTrials : public ::testing::Test {
     ReportWatch watch(folders);
 
     const auto start = std::chrono::steady_clock::now();
+    const int timeoutMs = trialTimeoutMs(all.size());
     std::size_t finished = 0;
-    while (finished < all.size() && ptyMillisecondsSince(start) < trialTimeoutMs) {
+    while (finished < all.size() && ptyMillisecondsSince(start) < timeoutMs) {
       std::vector<pollfd> masters;
       for (Session* s : all) {
         if (!s->run.outputEnded) masters.push_back({s->run.master, POLLIN, 0});
@@ -338,7 +355,10 @@ class SharedFolderTrials : public ::testing::Test {
       }
     }
     tornReports += watch.stop();
-    for (Session* s : all) ASSERT_EQ(s->step, Session::Step::done) << ptyScreenText(s->run);
+    for (Session* s : all) {
+      ASSERT_EQ(s->step, Session::Step::done) << ptyScreenText(s->run);
+      EXPECT_FALSE(s->ranOut) << "the round ran out before the player had typed";
+    }
   }
 
   std::string base;
@@ -382,7 +402,7 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
   std::vector<std::string> names;
   std::vector<int> hits;
   for (int i = 0; i < players; ++i) {
-    names.push_back("P" + std::to_string(i + 1));
+    names.push_back(".P" + std::to_string(i + 1));
     hits.push_back(1 + i % 3);
   }
   int faults = 0;
@@ -412,11 +432,11 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.directory),
                               std::filesystem::directory_iterator()),
                 2)
-          << "velox.mem and velox.rnk, no temporary file left in " << folder.directory;
+          << "velox.mem and velox.gpr, no temporary file left in " << folder.directory;
       if (!right) ++faults;
     }
   }
-  EXPECT_EQ(tornReports, 0) << "reads of velox.rnk that found part of a report";
+  EXPECT_EQ(tornReports, 0) << "reads of velox.gpr that found part of a report";
   std::printf("%d sessions: %d trials, %d with a member lost or wrong, %d torn reports read\n",
               players, trialsRun, faults, tornReports);
 }
@@ -429,30 +449,35 @@ TEST_P(SharedFolder, NewMembersTogetherLoseNothing) {
 TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
   const int players = sessionsPerTrial();
   constexpr int score = 3;
-  const std::string refusalRow = "         SAME     : " + std::string(busyText);
+  const std::string refusalRow = "         .SAME    : " + std::string(busyText);
   int faults = 0;
   for (int batch = 0; batch < batches(); ++batch) {
     // Five games so far, last score 30, previous 0.
     newFolders([](const std::string& directory) {
       std::ofstream(directory + "/velox.mem", std::ios::binary)
-          << memberBytes({member("ANN     "), member("SAME    ", 5, 100, 0, 30, 0, 30, 0)});
+          << memberBytes({member("ANN     "), member(".SAME   ", 5, 100, 0, 30, 0, 30, 0)});
     });
     const auto sessions = static_cast<std::size_t>(players);
-    playTogether(std::vector<std::string>(sessions, "same"), std::vector<int>(sessions, score),
+    playTogether(std::vector<std::string>(sessions, ".same"), std::vector<int>(sessions, score),
                  true);
     if (HasFatalFailure()) return;
     for (const Folder& folder : folders) {
+      // The sessions that started a round, and each session either played
+      // through it or was turned away at its sign-in, never both.
       int played = 0;
       for (const Session& s : folder.sessions) {
+        if (s.typingSeen) ++played;
         if (s.turnedAway) {
           EXPECT_EQ(s.refusalRow, refusalRow) << folder.directory;
-          EXPECT_EQ(s.run.exitCode, 1) << folder.directory << ", its screen at the end:\n"
-                                       << ptyScreenText(s.run);
-        } else {
-          EXPECT_EQ(s.run.exitCode, 0) << folder.directory << ", its screen at the end:\n"
-                                       << ptyScreenText(s.run);
-          ++played;
         }
+        const bool refused = s.turnedAway && !s.typingSeen;
+        EXPECT_TRUE(refused || (s.typingSeen && !s.turnedAway))
+            << folder.directory << ": a round started " << s.typingSeen << ", turned away "
+            << s.turnedAway << "; its screen at the end:\n"
+            << ptyScreenText(s.run);
+        EXPECT_EQ(s.run.exitCode, refused ? 1 : 0)
+            << folder.directory << ", its screen at the end:\n"
+            << ptyScreenText(s.run);
       }
       EXPECT_EQ(played, 1) << folder.directory << ": the others were not turned away";
       // The recent average of the last three scores: 0, 30 and this round's.
@@ -467,7 +492,7 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
       if (!right) ++faults;
     }
   }
-  EXPECT_EQ(tornReports, 0) << "reads of velox.rnk that found part of a report";
+  EXPECT_EQ(tornReports, 0) << "reads of velox.gpr that found part of a report";
   std::printf("%d sessions of one member: %d trials, %d with wrong statistics\n", players,
               trialsRun, faults);
 }
