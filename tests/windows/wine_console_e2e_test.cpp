@@ -47,7 +47,7 @@ class WineConsole : public PtyTest {
                       : waitForRow(9, "Your Name?", startTimeoutMs))
         << ptyScreenText(run);
     ASSERT_TRUE(ptyWaitFor(
-        run, [&] { return keysTakenRaw(run); }, startTimeoutMs))
+        run, [&] { return ptyKeysRaw(run); }, startTimeoutMs))
         << "the terminal stayed in line mode: " << ptyModes(run);
   }
 
