@@ -42,12 +42,12 @@ GAME_NEEDS = cmd:c++=g++ cmd:cmake=cmake cmd:ninja=ninja-build cmd:pkg-config=pk
              pc:alsa=libasound2-dev pc:tinfo=libncurses-dev
 DEB_NEEDS  = cmd:dpkg-deb=dpkg cmd:dpkg-shlibdeps=dpkg-dev cmd:file=file
 # The Windows build: mingw-w64's compilers (the posix flavour, for C++
-# threads) and resource compiler, and what packs the zip.
+# threads) and resource compiler, what draws the icon and what packs the zip.
 WINDOWS_NEEDS = cmd:cmake=cmake cmd:ninja=ninja-build \
              cmd:x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64 \
              cmd:x86_64-w64-mingw32-gcc-posix=gcc-mingw-w64-x86-64 \
              cmd:x86_64-w64-mingw32-windres=binutils-mingw-w64-x86-64 \
-             cmd:zip=zip cmd:groff=groff-base cmd:col=bsdextrautils
+             cmd:zip=zip cmd:groff=groff-base cmd:col=bsdextrautils cmd:python3=python3
 # The Windows tests: GoogleTest's sources built for Windows, and wine.
 WINE_TEST_NEEDS = $(WINDOWS_NEEDS) file:/usr/src/googletest/googletest/CMakeLists.txt=googletest \
              cmd:wine=wine file:/usr/lib/wine/wine64=wine64 cmd:unzip=unzip

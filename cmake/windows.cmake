@@ -7,7 +7,18 @@
 # built for Windows too (tests/windows_tests.cmake) and run under wine.
 enable_language(RC)
 
+# The resources: the icon, drawn in tools/velox-icon.py, the manifest and
+# the version.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VELOX_ICON ${CMAKE_CURRENT_BINARY_DIR}/velox.ico)
+set(VELOX_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/velox.manifest)
+add_custom_command(OUTPUT ${VELOX_ICON}
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/velox-icon.py ${VELOX_ICON}
+  DEPENDS tools/velox-icon.py VERBATIM)
+configure_file(cmake/velox.manifest.in ${VELOX_MANIFEST} @ONLY)
 configure_file(cmake/velox.rc.in ${CMAKE_CURRENT_BINARY_DIR}/velox.rc @ONLY)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/velox.rc PROPERTIES
+  OBJECT_DEPENDS "${VELOX_ICON};${VELOX_MANIFEST}")
 target_sources(velox PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/velox.rc)
 target_link_options(velox PRIVATE -static $<$<CONFIG:Release>:-s>)
 
@@ -29,10 +40,14 @@ add_custom_command(OUTPUT ${VELOX_DIST_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VELOX_DIST_ZIP}
   COMMAND ${VELOX_ZIP} -qrX ${VELOX_DIST_ZIP} ${VELOX_DIST_NAME}
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-  DEPENDS velox tools/windows-texts.sh README.md LICENSE NEWS docs/velox.6
+  DEPENDS velox tools/windows-texts.sh docs/windows-readme.txt LICENSE NEWS docs/velox.6
   VERBATIM)
 add_custom_target(velox_zip DEPENDS ${VELOX_DIST_ZIP})
 
 if(VELOX_TESTS)
   include(tests/windows_tests.cmake)
+  # The floor of the benchmark of velox.exe under wine (bench/wine).
+  add_executable(velox_console_floor bench/wine/console_floor.cpp)
+  target_compile_definitions(velox_console_floor PRIVATE ${VELOX_PLATFORM_DEFINITIONS})
+  target_link_options(velox_console_floor PRIVATE -static)
 endif()

@@ -1,9 +1,6 @@
-// The velox binary: the game on the terminal platform.
-#include <string>
-#include <vector>
-
+// The velox binary: the game on the platform it is built for.
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
-  runProgram(std::vector<std::string>(argv + 1, argv + argc));
+  runProgramFromCommandLine(argc, argv);
 }

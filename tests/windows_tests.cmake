@@ -34,3 +34,11 @@ target_compile_options(velox_tests PRIVATE ${VELOX_WARNINGS_AS_ERRORS})
 # The tests read the source tree; under wine the Linux root is drive Z:.
 target_compile_definitions(velox_tests PRIVATE VELOX_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}")
 target_link_options(velox_tests PRIVATE -static)
+
+# The contract suite's probes with the console platform: tests/contract
+# drives them under wine in a pseudo-terminal.
+add_executable(velox_contract_probe tests/contract/probe_main.cpp tests/contract/probes.cpp)
+target_include_directories(velox_contract_probe PRIVATE tests)
+target_link_libraries(velox_contract_probe PRIVATE velox_game velox_platform)
+target_compile_options(velox_contract_probe PRIVATE ${VELOX_WARNINGS_AS_ERRORS})
+target_link_options(velox_contract_probe PRIVATE -static)

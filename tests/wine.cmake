@@ -103,10 +103,13 @@ function(velox_wine_gtest name)
 endfunction()
 
 # Many Windows sessions on one folder: the Linux shared-folder test itself,
-# its sessions velox.exe under wine.
+# its sessions velox.exe under wine, and (LinuxAndWindows) every other one
+# the Linux build: mixed sessions on one folder.
 velox_wine_gtest(wine_shared_folder_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/e2e/shared_folder_e2e_test.cpp
     ${PROJECT_SOURCE_DIR}/src/core/record.cpp ${PROJECT_SOURCE_DIR}/src/core/real48.cpp)
+target_compile_definitions(wine_shared_folder_tests PRIVATE VELOX_LINUX_BINARY="$<TARGET_FILE:velox>")
+add_dependencies(wine_shared_folder_tests velox)
 
 # The game heard: velox.exe's start signal and a miss through wine's audio
 # driver into ALSA's file plugin, and its notice without a device. Its notes

@@ -1,5 +1,8 @@
 // Clock service: the BIOS tick count and the DOS time and date, all three from
-// one reading of the local wall clock.
+// one reading of the local wall clock (the system's, or the simulation's
+// virtual one): the ticks count from local midnight, 1193182 / 65536 of them
+// a second, and the time of day is the one at the last tick boundary, so the
+// second changes only with a tick (platform/tick_clock.h does the reckoning).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +19,10 @@ struct ClockReading {
   std::uint16_t ticks;       // low 16 bits of the ticks since midnight
 };
 
-// Reads the clock. Each read counts for the idle rule (idleRead, idle.h): kind
+// Reads the clock. Acts on a break first (processPollSignals) and shows the
+// cells (video.h). Each read counts for the idle rule (idleRead, idle.h): kind
 // idleTicks when the caller looks at the ticks, idleSeconds for the time of
-// day in seconds, idleDate for anything else (date, seed).
+// day in seconds, idleDate for anything else (date, seed). A loop of reads
+// of the ticks alone (or the seconds alone) sleeps to the next tick boundary
+// (or change of the second) and no further, whatever keys wait meanwhile.
 ClockReading clockRead(unsigned idleKind);

@@ -1,6 +1,6 @@
 // Console stream service: DOS standard output (file handle 1).
 //
-// While mode 7 owns the terminal, text goes into the cells by the teletype
+// While mode 7 owns the screen, text goes into the cells by the teletype
 // rule: each character into the cell under the hardware cursor keeping that
 // cell's attribute, the cursor one column on; CR to column 1, LF one row down.
 // Before the screen is set (the usage text) and after it is restored (the

@@ -1,21 +1,25 @@
 // Files service: DOS file calls on names in the current directory.
 //
-// POSIX underneath, the same for the terminal and the simulated platform (the
-// simulation runs in a temporary directory). Every failure is reported as the
-// DOS error number the game speaks of: not found 2, path not found 3, too
-// many open files 4, access denied 5 (read-only file, directory, anything
-// that is not a regular file, permission), lock violation 33 (a lock held by
-// another session for too long), short read 100, short write or full disk
-// 101. 0 means success. The name and the system's reason of the last failure
-// are kept for the run-time error report.
+// Each system implements it once (POSIX, Win32) for every front end on it and
+// for the simulation, which runs over it in a temporary directory. Every
+// failure is reported as the DOS error number the game speaks of: not found
+// 2, path not found 3, too many open files 4, access denied 5 (read-only
+// file, directory, anything that is not a regular file, permission), lock
+// violation 33 (a lock held by another session for too long), short read
+// 100, short write or full disk 101. 0 means success. The name and the
+// system's reason of the last failure are kept for the run-time error
+// report.
 //
-// Locks are the system's advisory record locks on byte ranges, taken on the
-// open file description (Linux's OFD locks): closing any other descriptor of
-// the same file never drops them. They are released by fileUnlock or when the
-// handle is closed. Where the system has no OFD locks they are the classic
-// POSIX record locks of the process: then closing any handle of the file
-// drops them all, so a caller that must keep a lock keeps a single handle of
-// that file, and another handle of the same process is never kept out.
+// Locks are the system's locks on byte ranges of a handle, and keep the other
+// sessions out of them. A handle holds a range once however often it took
+// it; fileUnlock releases the locks within its range, and closing the handle
+// releases the rest. Between handles of one process they may or may not keep
+// each other out, and closing one handle may drop the locks of the others
+// (each system's files service says how its own locks behave), so a caller
+// that must keep a lock keeps a single handle of that file. Another
+// session's lock for writing may keep out reads of its range as well as
+// locks, so a range others lock is read only under a lock of the reader's
+// own.
 // On a local disk they keep every session on the machine apart. On a network
 // share they reach the other machines only where the share forwards them to
 // its server (NFSv4; NFSv3 with its lock service; SMB with byte-range locks);
@@ -120,13 +124,14 @@ int fileReplaceIfAbsent(const char* from, const char* to, bool& placed);
 int fileWriteWhole(const char* name, std::string_view bytes, int held = -1);
 int fileRemove(const char* name);
 
-// For a handler that ends the process on a signal (the POSIX service's, the
-// terminal's handlers call it): removes the temporary file a whole-file
-// write has standing, if any. Async-signal-safe.
+// For what ends the process at once (a handler of a fatal signal, on POSIX):
+// removes the temporary file a whole-file write has standing, if any, with
+// nothing a signal handler may not do.
 void fileRemoveUnfinished();
 
-// The mount table read by fileLocksStayOnThisMachine; tests point it at a
-// table of their own.
+// The mount table read by fileLocksStayOnThisMachine, where the system has
+// one (the form of /proc/self/mountinfo); tests point it at a table of their
+// own.
 extern std::string fileMountTable;
 // True when the mount table shows that the current folder lies on a share
 // whose locks other machines cannot see. False where it cannot tell.

@@ -52,7 +52,12 @@ int idleReadKey(Take take) {
 // simReset, so a new simulated run starts with no loop gone round in vain.
 void idleBeginWait();
 
-// Implemented by each platform: sleep until the next event of the kinds in
+// Implemented by each front end: sleep until the next event of the kinds in
 // the mask (idleKey: a key; idleTicks: the next tick boundary; idleSeconds:
-// the next change of the second). Called only by idleNoteRead.
+// the next change of the second), or a break that can be acted on. A key
+// waiting ends only a wait whose mask has idleKey, and a break held back by a
+// locked step (processHoldSignals) ends none: either would otherwise end the
+// wait at once at every turn of a loop that cannot take it. It may end early
+// (the loop then goes round once more) but never after the event. Called
+// only by idleNoteRead.
 void idleWait(unsigned kindsRead);

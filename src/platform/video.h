@@ -2,10 +2,12 @@
 //
 // The cells are the truth: 80x25 cells of two bytes (code page 437 character,
 // then attribute), row after row, exactly as the text video memory lay out.
-// Game code writes them directly; the platform shows them. The terminal
-// implementation presents the changed cells (terminalPresent, called by
-// keyboardRead and clockRead) whenever the program next reads the keyboard or
-// the clock, so nothing needs an explicit refresh.
+// Game code writes them directly; the platform shows them. Whatever shows
+// them (a terminal, a console, a window, the simulation's record), the next
+// keyboard or clock read (keyboardRead, clockRead) shows the cells and the
+// cursor as they stand, before it returns or sleeps, so nothing needs an
+// explicit refresh; what was written since the last read may not be shown
+// before it.
 #pragma once
 
 #include <cstddef>
@@ -22,23 +24,26 @@ constexpr std::size_t videoCell(int row, int column) {
 }
 
 // The text mode the game runs in (80x25 monochrome). Any other mode number is
-// "the terminal as it was found".
+// "the screen as it was found".
 constexpr std::uint8_t videoTextMode = 7;
 
 // The cell memory, videoBytes long. Defined once (video_cells.cpp) and shared
-// by both implementations. Called by the text screen for every write.
+// by every implementation. Called by the text screen for every write.
 std::uint8_t* videoMemory();
 
 // The mode found at start (int 10h, 0Fh). Called once by start-up.
 std::uint8_t videoGetMode();
 
-// Mode 7 takes over the terminal (alternate screen, raw keys, no echo) and
-// clears the cells; any other mode leaves it exactly as found. Start-up sets
-// 7, shutdown sets back the mode found. Setting the mode it already has does
+// Mode 7 takes over the screen and the keyboard for the game (the keys come
+// one by one as they are typed, nothing is echoed, the cursor is the
+// program's) and clears the cells; any other mode gives them back exactly as
+// they were found, and leaves them so when they were not taken. Start-up sets
+// 7, shutdown sets back the mode found; the two may alternate any number of
+// times, each take with clear cells. Setting the mode it already has does
 // nothing but clear the cells.
 void videoSetMode(std::uint8_t mode);
 
-// True while mode 7 owns the terminal.
+// True while mode 7 owns the screen.
 bool videoScreenIsSet();
 
 // Hardware cursor, 0-based column and row (int 10h, 02h / 03h).

@@ -20,6 +20,10 @@ void resetGameState() {
   resetMemberFile();
 }
 
+void runProgramFromCommandLine(int argc, char** argv) {
+  runProgram(processArguments(argc, argv));
+}
+
 void runProgram(const std::vector<std::string>& arguments) {
   processStart();
   resetGameState();

@@ -8,6 +8,9 @@
 // session. Never returns normally: every end goes through the process service.
 [[noreturn]] void runProgram(const std::vector<std::string>& arguments);
 
+// runProgram with main's arguments, as the platform reads them in UTF-8.
+[[noreturn]] void runProgramFromCommandLine(int argc, char** argv);
+
 // Every record of the game back to its start value: the session, the text
 // screen, the tick timer, the round and the member file (a file left open is
 // closed). Called by start-up and by the test fixtures, so a new record needs

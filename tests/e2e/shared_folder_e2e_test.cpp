@@ -7,6 +7,10 @@
 // statistics, and the ranking report, read over and over while the
 // sessions end, is always one whole report.
 //
+// Where the sessions are velox.exe under wine and the Linux build is there
+// too (VELOX_LINUX_BINARY), the same cases again with every other session
+// the Linux build: wine's locks are the Linux locks of the same ranges.
+//
 // Also one session at a time: a file size limit that cuts a new member's
 // record short, and a share whose locks stay on this machine (sshfs).
 //
@@ -59,15 +63,30 @@ struct Session {
   std::chrono::steady_clock::time_point keyAt;
 };
 
+// The command of a session: the game of this test's build, or, with
+// `linuxBuild`, the Linux build beside velox.exe.
+std::vector<std::string> sessionCommand(const std::vector<std::string>& arguments,
+                                        [[maybe_unused]] bool linuxBuild) {
+#ifdef VELOX_LINUX_BINARY
+  if (linuxBuild) {
+    std::vector<std::string> command = {VELOX_LINUX_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+  }
+#endif
+  return ptyGameCommand(arguments);
+}
+
 // Forks the game in a pseudo-terminal in `directory`. The child opens the
 // barrier FIFO, says it is ready and blocks reading it until the test
 // closes its own end: then every child is released at the same moment.
 bool startSession(Session& s, const std::string& directory, const std::string& name,
-                  const std::string& barrier, int barrierHeld, int ready, rlim_t fileSizeLimit) {
+                  const std::string& barrier, int barrierHeld, int ready, rlim_t fileSizeLimit,
+                  bool linuxBuild) {
   PtyOptions options;
   options.arguments = {name, "-s"};
   options.environment = fakedClock(findFaketimeLibrary(), fakeStart, clockSpeed);
-  std::vector<std::string> arguments = ptyGameCommand(options.arguments);
+  std::vector<std::string> arguments = sessionCommand(options.arguments, linuxBuild);
   std::vector<std::string> environment = ptyEnvironment(options);
   winsize size{};
   size.ws_row = 25;
@@ -281,8 +300,8 @@ class SharedFolderTrials : public ::testing::Test {
       for (std::size_t i = 0; i < names.size(); ++i) {
         Session& s = folder.sessions[i];
         s.plannedHits = hits[i];
-        ASSERT_TRUE(
-            startSession(s, folder.directory, names[i], barrier, held, ready[1], fileSizeLimit));
+        ASSERT_TRUE(startSession(s, folder.directory, names[i], barrier, held, ready[1],
+                                 fileSizeLimit, linuxEveryOther && i % 2 == 1));
         all.push_back(&s);
         folderOf.push_back(&folder);
       }
@@ -326,14 +345,31 @@ class SharedFolderTrials : public ::testing::Test {
   std::vector<Folder> folders;
   int trialsRun = 0;
   rlim_t fileSizeLimit = RLIM_INFINITY;  // for every session started
+  bool linuxEveryOther = false;          // every other session the Linux build
   int tornReports = 0;                   // reads of a report that was not whole
 };
 
+// A case: the sessions of a trial in each folder, and whether every other
+// one is the Linux build beside velox.exe.
+struct SessionsCase {
+  int count;
+  bool mixed = false;
+};
+
+// The tests are named by the count alone, the mixed ones by their suite.
+void PrintTo(const SessionsCase& sessions, std::ostream* out) {
+  *out << sessions.count;
+}
+
 // The case's sessions in each trial, about a dozen processes in a batch.
-class SharedFolder : public SharedFolderTrials, public ::testing::WithParamInterface<int> {
+class SharedFolder : public SharedFolderTrials, public ::testing::WithParamInterface<SessionsCase> {
  protected:
-  int sessionsPerTrial() const { return GetParam(); }
-  int trialsPerBatch() const { return std::max(2, 12 / GetParam()); }
+  void SetUp() override {
+    SharedFolderTrials::SetUp();
+    linuxEveryOther = GetParam().mixed;
+  }
+  int sessionsPerTrial() const { return GetParam().count; }
+  int trialsPerBatch() const { return std::max(2, 12 / sessionsPerTrial()); }
   int batches() const { return std::max(1, trialsOr(2 * trialsPerBatch()) / trialsPerBatch()); }
   void newFolders(const std::function<void(const std::string&)>& prepare) {
     SharedFolderTrials::newFolders(trialsPerBatch(), prepare);
@@ -436,7 +472,12 @@ TEST_P(SharedFolder, OneMemberInManySessionsPlaysOnce) {
               trialsRun, faults);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, SharedFolder, ::testing::Values(2, 3, 8));
+INSTANTIATE_TEST_SUITE_P(Sessions, SharedFolder,
+                         ::testing::Values(SessionsCase{2}, SessionsCase{3}, SessionsCase{8}));
+#ifdef VELOX_LINUX_BINARY
+INSTANTIATE_TEST_SUITE_P(LinuxAndWindows, SharedFolder,
+                         ::testing::Values(SessionsCase{2, true}, SessionsCase{4, true}));
+#endif
 
 using OneSession = SharedFolderTrials;
 

@@ -43,7 +43,7 @@ class WineConsole : public PtyTest {
     }
     ASSERT_TRUE(ptyStart(run, options));
     const bool small = options.rows < 16 || options.columns < 41;
-    ASSERT_TRUE(small ? waitForRow(1, "Terminal too small:", startTimeoutMs)
+    ASSERT_TRUE(small ? waitForRow(5, "Please make it larger.", startTimeoutMs)
                       : waitForRow(9, "Your Name?", startTimeoutMs))
         << ptyScreenText(run);
     ASSERT_TRUE(ptyWaitFor(
@@ -149,6 +149,82 @@ TEST_F(WineConsole, EscEndsTheRoundAndTryAgainPlaysAnother) {
             "\x08"
             "ANN     ");
   EXPECT_EQ(record.substr(20, 2), littleEndian(2, 2));
+}
+
+// Wine's console sends its terminal every cell written to it: a hit, which
+// changes a few cells of three rows, is written as those cells, not as the
+// screen's 2000 (about 800 bytes a hit then, about 90 now).
+TEST_F(WineConsole, AHitSendsOnlyTheCellsItChanged) {
+  start({"-s"});
+  if (HasFatalFailure()) return;
+  signIn("cells");
+  if (HasFatalFailure()) return;
+  constexpr int hits = 5;
+  std::size_t bytes = 0;
+  for (int hit = 0; hit < hits; ++hit) {
+    TypingPoint point;
+    ASSERT_TRUE(waitForTypingPoint(run, point, screenTimeoutMs)) << ptyScreenText(run);
+    ptyPump(run, 0);
+    const std::size_t before = run.output.size();
+    ptyType(run, std::string(1, point.expected));
+    ASSERT_TRUE(ptyWaitFor(
+        run, [&] { return hitShown(run, point); }, screenTimeoutMs))
+        << ptyScreenText(run);
+    bytes += run.output.size() - before;
+  }
+  EXPECT_LT(bytes / hits, 400U) << bytes << " bytes for " << hits << " hits";
+  ptyKey(run, VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(waitForRow(13, "Try again? (Y/N)")) << ptyScreenText(run);
+  ptyType(run, "n");
+  ASSERT_TRUE(ptyWaitFor(
+      run, [&] { return ptyRowHas(run, 1, "** VELOX RANKING **") && ptyRowHas(run, 3, "CELLS"); },
+      screenTimeoutMs))
+      << ptyScreenText(run);
+  ptyType(run, " ");
+  expectEndWith(0);
+}
+
+// A name given on the command line signs in the member its letters typed at
+// the prompt would: "josé" is JOS and é (82h in the member file), not the
+// byte of another code page or a "?".
+TEST_F(WineConsole, ANameArgumentOutsideAsciiIsTheNameTyped) {
+  PtyOptions options;
+  options.arguments = {"jos\u00e9", "-s"};
+  ASSERT_TRUE(ptyStart(run, options));
+  TypingPoint point;
+  ASSERT_TRUE(waitForTypingPoint(run, point, startTimeoutMs)) << ptyScreenText(run);
+  ptyKey(run, VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(waitForRow(13, "Try again? (Y/N)")) << ptyScreenText(run);
+  ptyType(run, "n");
+  EXPECT_TRUE(ptyWaitFor(
+      run,
+      [&] { return ptyRowHas(run, 1, "** VELOX RANKING **") && ptyRowHas(run, 3, "JOS\u00e9 "); },
+      screenTimeoutMs))
+      << ptyScreenText(run);
+  ptyType(run, " ");
+  expectEndWith(0);
+  EXPECT_EQ(fileBytes(run.directory + "/velox.mem").substr(0, 9),
+            "\x08"
+            "JOS\x82    ");
+}
+
+// Started in a console of its own, as a double-click starts it (so wine
+// starts every program), the usage stays until a key: the window would
+// close with the program.
+TEST_F(WineConsole, TheLastMessageStaysUntilAKeyInAConsoleOfItsOwn) {
+  PtyOptions options;
+  options.arguments = {"-x"};
+  ASSERT_TRUE(ptyStart(run, options));
+  auto shown = [&](std::string_view text) {
+    return ptyScreenText(run).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(ptyWaitFor(
+      run, [&] { return shown("Press any key to close this window."); }, startTimeoutMs))
+      << ptyScreenText(run);
+  EXPECT_TRUE(shown("VELOX ver1.07h for HP95/100/200LX")) << ptyScreenText(run);
+  EXPECT_FALSE(run.outputEnded);
+  ptyType(run, "x");
+  expectEndWith(1);
 }
 
 // Ctrl-C at the name prompt is a key the game reads, and it ends the game

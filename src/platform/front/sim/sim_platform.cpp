@@ -169,6 +169,10 @@ void idleWait(unsigned kindsRead) {
   if (next > sim.now) advance(next - sim.now + sim.wakeDelay);
 }
 
+std::vector<std::string> processArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 void processStart() {}
 void processPollSignals() {
   if (sim.breakCaught && sim.signalHolds == 0) throw SimExit{processBreakCode};

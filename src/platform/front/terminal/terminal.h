@@ -45,7 +45,7 @@ void terminalResume();
 // terminal_process.cpp; its processPollSignals (platform/process.h) acts on
 // the signal flags (a break ends the program, a stop suspends, a continue
 // redraws), first thing in every keyboard and clock read.
-// True when a signal is waiting to be acted on.
+// True when a signal is waiting to be acted on now (not held back).
 bool terminalSignalPending();
 // True once, after SIGWINCH.
 bool terminalTakeResize();

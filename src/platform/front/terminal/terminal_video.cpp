@@ -4,7 +4,8 @@
 //
 // The screen keeps a copy of the cells as the terminal shows them and hands
 // it to the renderer (platform/screen.h) with the cells wanted, so only what
-// changed is sent, in one write. Input never goes through here (see
+// changed is sent, in one write, by terminalPresent: every keyboard and clock
+// read calls it, and the idle wait before it sleeps. Input never goes through here (see
 // terminal_keyboard.cpp), and the signals are ours (terminal_process.cpp).
 // Standard error goes to a log file while the game owns the terminal, so
 // nothing stray lands on the screen; a log nothing was written to is removed

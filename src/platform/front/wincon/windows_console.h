@@ -32,6 +32,10 @@ void windowsWriteAll(std::string_view bytes);
 void windowsPresent();
 // Gives the console back exactly as it was found. Safe when it is not taken.
 void windowsRestore();
+// The console reported a new size: the next present asks for it.
+void windowsNoteSizeEvent();
+// Whether text was written on the console outside the game's screen.
+bool windowsTextOnConsole();
 // The console's input, for the keyboard and the idle wait.
 HANDLE windowsInput();
 // The console's output, for its size and its modes.
@@ -45,7 +49,8 @@ void windowsSetModes(const ConsoleModes& modes);
 // in every keyboard and clock read.
 // True when a break is waiting to be acted on.
 bool windowsSignalPending();
-// Set by the control handler; the idle wait wakes on it.
+// Set by the control handler; the idle wait wakes on it. None while a
+// locked step holds the break back.
 HANDLE windowsWakeEvent();
 // What the crash filter or an uncaught exception sends to give the console
 // back, and the modes it sets: prepared whenever they change. Armed from

@@ -2,11 +2,11 @@
 // without waiting, key records turned into key codes by windows_keymap.h.
 //
 // A key record is never ambiguous, so Esc comes at once and there is no
-// decoder delay. Every other record is passed over: a window-buffer-size
-// record has woken the wait, and the present that follows the read sees the
-// new size. A console
-// that can no longer be read (it was closed) ends the program like a break,
-// since nothing could ever be typed again.
+// decoder delay. A window-buffer-size record has woken the wait: it is
+// passed to the screen, whose present after the read asks for the new size.
+// Every other record is passed over. A console that can no longer be read
+// (it was closed) ends the program like a break, since nothing could ever be
+// typed again.
 #include <windows.h>
 
 #include <array>
@@ -38,10 +38,14 @@ ConsoleKeyRecord keyRecordOf(const KEY_EVENT_RECORD& key) {
 }
 
 // Takes every record waiting, without waiting for more: the input handle is
-// signalled while any record is there, so none may be left behind.
+// signalled while any record is there, so none may be left behind. Whether
+// it is signalled is asked first: the count of records is a request to the
+// console itself (under wine through its server to conhost and back), and
+// a round reads the keyboard several times a tick.
 void takeInput() {
   HANDLE input = windowsInput();
   for (;;) {
+    if (WaitForSingleObject(input, 0) != WAIT_OBJECT_0) return;
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(input, &waiting)) processBreak();
     if (waiting == 0) return;
@@ -52,6 +56,8 @@ void takeInput() {
     for (DWORD i = 0; i < got; ++i) {
       if (records[i].EventType == KEY_EVENT) {
         consoleKeyToCodes(keyboard.state, keyRecordOf(records[i].Event.KeyEvent), keyboard.ready);
+      } else if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        windowsNoteSizeEvent();
       }
     }
     if (got < asked) return;

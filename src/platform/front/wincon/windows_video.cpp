@@ -12,9 +12,11 @@
 //
 // Under wine the console takes virtual terminal sequences as text: it keeps
 // them in its cells as characters, wraps its lines by their length and sends
-// the terminal only the cells that changed. There the cells are written with
-// the console's own cell calls (WriteConsoleOutputW) into a screen buffer of
-// the game's own, which wine draws on the terminal itself.
+// the terminal only the cells that changed. There, and on a console where
+// virtual terminal processing cannot be turned on (before Windows 10 1809,
+// or the legacy console), the cells are written with the console's own cell
+// calls (WriteConsoleOutputW) into a screen buffer of the game's own, which
+// the console draws itself.
 #include <windows.h>
 
 #include <algorithm>
@@ -44,6 +46,8 @@ struct WindowsScreen {
   ConsoleModes found;    // as found, given back exactly
   ConsoleModes program;  // while the game runs
   ShownScreen shown;
+  bool sizeEvent = false;     // the console reported a new size since the last ask
+  ULONGLONG sizeAskedAt = 0;  // GetTickCount64 at the last ask
 };
 WindowsScreen screen;
 
@@ -60,6 +64,10 @@ void writeAll(HANDLE handle, std::string_view bytes) {
   }
 }
 
+// Whether text went to the console outside the game's screen (the usage,
+// a refusal, a run-time error report).
+bool textOnConsole = false;
+
 // A console takes the text as UTF-16, whatever its code page; a file or a
 // pipe gets UTF-8.
 void writeText(HANDLE handle, std::string_view utf8) {
@@ -74,6 +82,7 @@ void writeText(HANDLE handle, std::string_view utf8) {
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), units);
   DWORD written = 0;
   WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  textOnConsole = true;
 }
 
 void writeError(std::string_view text) {
@@ -106,8 +115,72 @@ WORD cellAttribute(std::uint8_t attribute) {
   return bright ? 0x0F : 0x07;
 }
 
-// Writes the cells the window covers and sets the cursor, when anything
-// changed (always when whole): the console sends the terminal what changed.
+// A cell as the console shows it: blank where the renderer leaves a
+// terminal's cell blank.
+CHAR_INFO consoleCell(std::uint8_t character, std::uint8_t attribute) {
+  CHAR_INFO cell{};
+  const bool blank = character == 0 || ((attribute & 0x07) == 0 && (attribute & 0x70) != 0x70);
+  cell.Char.UnicodeChar = static_cast<WCHAR>(blank ? U' ' : cp437ToUnicode(character));
+  cell.Attributes = cellAttribute(attribute);
+  return cell;
+}
+
+// Changed cells closer than this on one row are written as one run: a call
+// costs the console a round trip, a cell written unchanged a few bytes.
+constexpr int runGapCells = 8;
+
+// Writes the cells of `image` within the window that differ from the cells
+// shown, a run of changed cells of a row at a time; every cell in one
+// write when whole. Wine's console sends its terminal every cell written,
+// changed or not, so an unchanged cell written costs as much as a changed
+// one; and it sends each write on as it comes, so the terminal may show a
+// frame in parts. The rows go from the top down, as a terminal's frame
+// comes (a line before the mark under it), but the status line goes last:
+// its counts say what the frame shows, so whoever reads the terminal and
+// sees a key counted sees everything that key changed.
+void writeChangedCells(const ScreenImage& image, bool whole, int rows, int columns) {
+  const std::uint8_t* shown = screen.shown.cells.data();
+  std::array<CHAR_INFO, videoRows * videoColumns> cells{};
+  for (int at = 0; at < videoRows * videoColumns; ++at) {
+    cells[at] = consoleCell(image.cells[at * 2], image.cells[at * 2 + 1]);
+  }
+  if (whole) {
+    SMALL_RECT region{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+    WriteConsoleOutputW(screen.cellBuffer, cells.data(), {videoColumns, videoRows}, {0, 0},
+                        &region);
+    return;
+  }
+  auto changed = [&](int row, int column) {
+    const int at = (row * videoColumns + column) * 2;
+    return std::memcmp(shown + at, image.cells + at, 2) != 0;
+  };
+  for (int step = 1; step <= rows; ++step) {
+    const int row = step % rows;  // row 0, the status line, last
+    for (int column = 0; column < columns;) {
+      if (!changed(row, column)) {
+        ++column;
+        continue;
+      }
+      int last = column, gap = 0;
+      for (int next = column + 1; next < columns && gap < runGapCells; ++next) {
+        if (changed(row, next)) {
+          last = next;
+          gap = 0;
+        } else {
+          ++gap;
+        }
+      }
+      const auto y = static_cast<SHORT>(row);
+      SMALL_RECT region{static_cast<SHORT>(column), y, static_cast<SHORT>(last), y};
+      WriteConsoleOutputW(screen.cellBuffer, cells.data(), {videoColumns, videoRows},
+                          {static_cast<SHORT>(column), y}, &region);
+      column = last + 1;
+    }
+  }
+}
+
+// Writes the cells that changed (all of them when whole) and sets the
+// cursor when it changed: the console sends the terminal what was written.
 void drawCells(const ScreenImage& wanted, bool whole) {
   ShownScreen& shown = screen.shown;
   const ScreenImage image = shownAs(wanted, shown.size);
@@ -116,27 +189,19 @@ void drawCells(const ScreenImage& wanted, bool whole) {
                           (!image.cursorShown || (shown.cursorRow == image.cursorRow &&
                                                   shown.cursorColumn == image.cursorColumn));
   if (!whole && cellsSame && cursorSame) return;
-  const SHORT rows = static_cast<SHORT>(std::min(shown.size.rows, videoRows));
-  const SHORT columns = static_cast<SHORT>(std::min(shown.size.columns, videoColumns));
   if (whole || !cellsSame) {
-    std::array<CHAR_INFO, videoRows * videoColumns> cells{};
-    for (int at = 0; at < videoRows * videoColumns; ++at) {
-      std::uint8_t character = image.cells[at * 2], attribute = image.cells[at * 2 + 1];
-      const bool blank = character == 0 || ((attribute & 0x07) == 0 && (attribute & 0x70) != 0x70);
-      cells[at].Char.UnicodeChar = static_cast<WCHAR>(blank ? U' ' : cp437ToUnicode(character));
-      cells[at].Attributes = cellAttribute(attribute);
+    writeChangedCells(image, whole, std::min(shown.size.rows, videoRows),
+                      std::min(shown.size.columns, videoColumns));
+  }
+  if (whole || !cursorSame) {
+    CONSOLE_CURSOR_INFO cursor = screen.found.cursor;
+    cursor.bVisible = image.cursorShown;
+    if (image.cursorShown) {
+      SetConsoleCursorPosition(screen.cellBuffer, {static_cast<SHORT>(image.cursorColumn),
+                                                   static_cast<SHORT>(image.cursorRow)});
     }
-    SMALL_RECT region{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
-    WriteConsoleOutputW(screen.cellBuffer, cells.data(), {videoColumns, videoRows}, {0, 0},
-                        &region);
+    SetConsoleCursorInfo(screen.cellBuffer, &cursor);
   }
-  CONSOLE_CURSOR_INFO cursor = screen.found.cursor;
-  cursor.bVisible = image.cursorShown;
-  if (image.cursorShown) {
-    SetConsoleCursorPosition(screen.cellBuffer, {static_cast<SHORT>(image.cursorColumn),
-                                                 static_cast<SHORT>(image.cursorRow)});
-  }
-  SetConsoleCursorInfo(screen.cellBuffer, &cursor);
   screenNoteShown(shown, image);
 }
 
@@ -173,11 +238,11 @@ ConsoleModes programModes(const ConsoleModes& found) {
   return modes;
 }
 
-// The window's size, the part of the screen buffer the player sees. Asked
-// at every present: a console reports a new size of its buffer, but not
-// always one of its window.
+// The window's size, the part of the screen buffer the player sees.
 TerminalSize windowSize() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
+  screen.sizeAskedAt = GetTickCount64();
+  screen.sizeEvent = false;
   if (!GetConsoleScreenBufferInfo(drawingBuffer(), &info)) return screen.shown.size;
   return {info.srWindow.Bottom - info.srWindow.Top + 1,
           info.srWindow.Right - info.srWindow.Left + 1};
@@ -189,7 +254,15 @@ void learnSize() {
   screenResize(screen.shown, size);
 }
 
+// A frame presents several times (at every read of the keyboard and the
+// clock) and each ask of the size is a round trip to the console, under
+// wine several to its server: the size is asked when the console reported a
+// new one, and otherwise once a tick, since a console reports a new size of
+// its buffer but not always one of its window.
+constexpr ULONGLONG sizeAskMs = 55;
+
 bool resized() {
+  if (!screen.sizeEvent && GetTickCount64() - screen.sizeAskedAt < sizeAskMs) return false;
   const TerminalSize size = windowSize();
   return size.rows != screen.shown.size.rows || size.columns != screen.shown.size.columns;
 }
@@ -223,6 +296,28 @@ void prepareGiveBack() {
   processExit(1);
 }
 
+bool virtualTerminalOn() {
+  DWORD outputMode = 0;
+  return GetConsoleMode(screen.output, &outputMode) &&
+         (outputMode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+// A console that cannot take virtual terminal sequences (before Windows 10
+// 1809, or with the legacy console on) is drawn with the cell calls, as
+// under wine. Only a console that gives no screen buffer of its own either
+// is refused.
+void drawCellsInstead() {
+  if (!takeCellBuffer()) {
+    windowsDisarmGiveBack();
+    windowsSetModes(screen.found);
+    refuse("velox: this console cannot show the game\n");
+  }
+  screen.program.activeBuffer = screen.cellBuffer;
+  learnSize();
+  prepareGiveBack();
+  windowsSetModes(screen.program);
+}
+
 // The give-back is armed before the first change to the console and kept
 // ready at every change after it, so a crash at any point gives back what
 // was changed. Right after the mode is set the cells are blank: the screen
@@ -240,18 +335,18 @@ void takeConsole() {
   learnSize();
   prepareGiveBack();
   windowsSetModes(screen.program);
-  DWORD outputMode = 0;
-  GetConsoleMode(screen.output, &outputMode);
-  if (!drawsCells() && !(outputMode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-    windowsDisarmGiveBack();
-    windowsSetModes(screen.found);
-    refuse("velox: this console cannot show the game: it needs Windows 10 1809 or later\n");
-  }
+  if (!drawsCells() && !virtualTerminalOn()) drawCellsInstead();
   screen.set = true;
   // Wine's console takes its terminal's keys (raw, no echo) only once
-  // something waits on its input: a moment's wait before the first screen,
-  // so that no key typed at it meets the terminal's line discipline.
-  if (onWine) WaitForSingleObject(screen.input, 1);
+  // something waits on its input or asks it for its records: a moment's
+  // wait and one ask before the first screen, so that no key typed at it
+  // meets the terminal's line discipline (the keyboard asks only once the
+  // input is signalled).
+  if (onWine) {
+    WaitForSingleObject(screen.input, 1);
+    DWORD waiting = 0;
+    GetNumberOfConsoleInputEvents(screen.input, &waiting);
+  }
   redrawWhole(renderTake(screen.shown.capabilities), false);
   prepareGiveBack();
 }
@@ -277,6 +372,10 @@ bool videoScreenIsSet() {
 
 void consoleStreamToOutput(std::string_view text) {
   writeText(GetStdHandle(STD_OUTPUT_HANDLE), cp437TextToUtf8(text));
+}
+
+bool windowsTextOnConsole() {
+  return textOnConsole;
 }
 
 void windowsWriteAll(std::string_view bytes) {
@@ -305,6 +404,10 @@ void windowsRestore() {
     CloseHandle(screen.cellBuffer);
     screen.cellBuffer = INVALID_HANDLE_VALUE;
   }
+}
+
+void windowsNoteSizeEvent() {
+  screen.sizeEvent = true;
 }
 
 HANDLE windowsInput() {

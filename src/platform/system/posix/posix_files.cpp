@@ -1,5 +1,12 @@
 // The files service over POSIX, failures turned into DOS error numbers, the
 // name and reason of the last one kept for the report.
+//
+// Locks are the system's advisory record locks on byte ranges, taken on the
+// open file description (Linux's OFD locks): closing any other descriptor of
+// the same file never drops them. Where the system has no OFD locks they are
+// the classic POSIX record locks of the process: then closing any handle of
+// the file drops them all, and another handle of the same process is never
+// kept out.
 #include <fcntl.h>
 #include <sys/stat.h>
 

@@ -202,6 +202,11 @@ bool openWakePipe(int (&ends)[2]) {
 
 }  // namespace
 
+// main's own arguments: the terminal's locale gives them as typed.
+std::vector<std::string> processArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 void processStart() {
   if (signals.wakePipe[0] < 0 && !openWakePipe(signals.wakePipe)) {
     signals.wakePipe[0] = signals.wakePipe[1] = -1;
@@ -306,7 +311,11 @@ void processPollSignals() {
   }
 }
 
+// A hold keeps a break, a stop or a continue for the release, even one that
+// came just before it: until then it must not end the idle wait, which would
+// find it again at every turn. A resize is taken by the next present.
 bool terminalSignalPending() {
+  if (hold.depth > 0) return signals.resized;
   return signals.breakRequested || signals.stopRequested || signals.continued || signals.resized;
 }
 

@@ -13,12 +13,18 @@
 // locked step of a shared file is under way (processHoldSignals) the break
 // waits for the step's end, which comes well within those seconds.
 //
+// An end with a message and an exit code other than 0 in a console of the
+// program's own keeps the window open until a key, so the message can be
+// read.
+//
 // A crash (an access violation, a stack overflow...) and an uncaught
 // exception cannot wait for a read: the program may be stuck or broken. The
 // unhandled-exception filter and the terminate handler give the console back
 // at once with what was prepared when it was taken (the give-back bytes and
 // the modes as found), then let the process end as it would have.
 #include <windows.h>
+// after windows.h
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,7 +88,56 @@ BOOL WINAPI noteControlEvent(DWORD event) {
   }
 }
 
+// A console opened for this program alone (a double-click, a shortcut)
+// closes with it: the last message written there (the usage, a refusal, a
+// run-time error report) stays until a key, a break or the window closed.
+// Keys typed before the message do not count. A console shared with the
+// shell it was started from stays open by itself.
+void holdLastMessage() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  consoleStreamToOutput("\r\nPress any key to close this window.");
+  FlushConsoleInputBuffer(input);
+  HANDLE sources[2] = {input, signals.wake};
+  const DWORD count = signals.wake != nullptr ? 2 : 1;
+  for (;;) {
+    if (signals.breakRequested ||
+        WaitForMultipleObjects(count, sources, FALSE, INFINITE) != WAIT_OBJECT_0) {
+      return;
+    }
+    INPUT_RECORD record;
+    DWORD got = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &got) || got == 0) return;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
+}
+
+// An unpaired surrogate, which no typed name holds, becomes U+FFFD.
+std::string utf8Of(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int units = static_cast<int>(wide.size());
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, text.data(), bytes, nullptr, nullptr);
+  return text;
+}
+
 }  // namespace
+
+// main's arguments come in the ANSI code page, where "José" is bytes that no
+// UTF-8 decoder reads as the letters typed at the name prompt: they are
+// split again from the UTF-16 command line.
+std::vector<std::string> processArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(utf8Of(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
 
 void processStart() {
   if (signals.wake == nullptr) signals.wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -113,6 +168,7 @@ void processExitWithMessage(int code, std::string_view message) {
   windowsRestore();
   speakerClose();
   consoleStreamToOutput(message);
+  if (code != 0 && windowsTextOnConsole()) holdLastMessage();
   std::exit(code);
 }
 
@@ -137,6 +193,8 @@ bool windowsSignalPending() {
   return signals.breakRequested != 0 && signals.holds == 0;
 }
 
+// The event stays set once a break came: a wait inside a held step would
+// find it set at every turn and spin until the release, which acts on it.
 HANDLE windowsWakeEvent() {
-  return signals.wake;
+  return signals.holds == 0 ? signals.wake : nullptr;
 }
