@@ -42,13 +42,11 @@ class WindowEndToEnd : public testing::Test {
     stopWine();
   }
 
-  // The prefix's server stopped, and gone before the next test starts it.
+  // The prefix's server stopped, and gone before the next test starts it
+  // (--stop waits for it). No wineserver is asked anything after that: even
+  // a wait makes the server's folder in the temporary folder anew.
   static void stopWine() {
     window_driver::output({"/bin/sh", VELOX_WINE_RUN, VELOX_WINE_PREFIX, "--stop"});
-    window_driver::output({"/bin/sh", "-c",
-                           "WINEPREFIX=\"$0\" \"$(command -v wineserver || echo "
-                           "/usr/lib/wine/wineserver)\" -w",
-                           VELOX_WINE_PREFIX});
   }
 #endif
 
