@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio/capture.h"
+#include "audio/start_signal.h"
 #include "e2e/game_driver.h"
 
 namespace {
@@ -38,48 +39,14 @@ constexpr double clockSlowdown = 1;
 constexpr const char* clockSpeed = "x0.25";
 constexpr double clockSlowdown = 4;
 #endif
-constexpr double tickFrames = capture::tickFrames * clockSlowdown;
-// How far a length may be off: the gate's ramps (2 ms each way), the audio
-// period a change lands in and the lateness of a game woken late; on the
-// slowed clock up to 90 ms of it, still well under half a tick, so that a
-// note a tick too long or too short fails.
-constexpr double toleranceFrames =
-    clockSlowdown > 1 ? 0.4 * tickFrames : 0.015 * capture::frameRate;
-
-constexpr std::uint16_t highBeep = 1024;
-constexpr std::uint16_t lowBeep = 2048;
-
-struct Note {
-  std::uint16_t divisor;
-  int ticks;
-};
-
-// One sound: notes played with no rest between them. A sound that starts
-// at once, not on a tick boundary (a beep), has a first tick cut short:
-// it lasts between ticks - 1 and ticks.
-struct Sound {
-  std::vector<Note> notes;
-  bool firstTickPartial;
-};
-
-// The start tune "_1C1G1c2_2c1_1e1_1c1_1e1_1g9" (C4 G4 C5, then C5 E5 C5
-// E5 G5 apart, each note on the tick after a rest), READY twice (low, two
-// ticks), GO (high, eight) and the miss (high, two).
-// Silence that parts two sounds: longer than any rest inside one.
-constexpr std::int64_t soundGap = capture::frameRate / 100;
-
-const std::vector<Sound> expectedSounds = {
-    {{{4561, 1}, {3044, 1}, {2280, 2}}, false},
-    {{{2280, 1}}, false},
-    {{{1810, 1}}, false},
-    {{{2280, 1}}, false},
-    {{{1810, 1}}, false},
-    {{{1522, 9}}, false},
-    {{{lowBeep, 2}}, true},
-    {{{lowBeep, 2}}, true},
-    {{{highBeep, 8}}, true},
-    {{{highBeep, 2}}, true},
-};
+// On the slowed clock up to 90 ms of a late wake-up stays well under half a
+// tick, so that a note a tick too long or too short still fails.
+const start_signal::Timing timing =
+    clockSlowdown > 1 ? start_signal::Timing{capture::tickFrames * clockSlowdown,
+                                             0.4 * capture::tickFrames* clockSlowdown}
+                      : start_signal::Timing{};
+using start_signal::expectedSounds;
+using start_signal::soundGap;
 
 bool waitForRow(PtyRun& run, int row, std::string_view text, int timeoutMs = 20000) {
   return ptyWaitFor(
@@ -121,33 +88,6 @@ void playWithAMiss(PtyRun& run, capture::AudioCapture* audio = nullptr) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
-void expectNotes(const std::vector<std::int32_t>& samples, const capture::Sound& heard,
-                 const Sound& expected, std::size_t index) {
-  int ticks = 0;
-  for (const Note& note : expected.notes) ticks += note.ticks;
-  const double length = static_cast<double>(heard.end - heard.begin);
-  const double longest = ticks * tickFrames + toleranceFrames;
-  const double shortest =
-      (expected.firstTickPartial ? ticks - 1 : ticks) * tickFrames - toleranceFrames;
-  EXPECT_TRUE(length >= shortest && length <= longest)
-      << "sound " << index << ": " << length / tickFrames << " ticks, " << ticks << " expected";
-  // Every note after the first lasts its ticks exactly: the notes are
-  // placed from the sound's end, and each pitch measured inside its own.
-  double noteEnd = static_cast<double>(heard.end);
-  for (auto note = expected.notes.rbegin(); note != expected.notes.rend(); ++note) {
-    const double noteBegin =
-        std::max(static_cast<double>(heard.begin), noteEnd - note->ticks * tickFrames);
-    // Away from where the note may begin or end (its neighbours' pitches).
-    const double margin = toleranceFrames;
-    const double hz = capture::risingEdgeHz(samples, static_cast<std::int64_t>(noteBegin + margin),
-                                            static_cast<std::int64_t>(noteEnd - margin));
-    const double expectedHz = 1193182.0 / note->divisor;
-    EXPECT_NEAR(hz, expectedHz, expectedHz / 100)
-        << "sound " << index << ", divisor " << note->divisor;
-    noteEnd = noteBegin;
-  }
-}
-
 TEST(GameAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
   capture::AudioCapture audio;
   ASSERT_TRUE(capture::startCapture(audio));
@@ -176,16 +116,7 @@ TEST(GameAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
   capture::stopCapture(audio);
   if (HasFatalFailure()) return;
 
-  const auto sounds = capture::findSounds(audio.left, 0, soundGap);
-  ASSERT_GE(sounds.size(), expectedSounds.size()) << "frames captured: " << audio.left.size();
-  for (std::size_t i = 0; i < expectedSounds.size(); ++i) {
-    expectNotes(audio.left, sounds[i], expectedSounds[i], i);
-  }
-  // The rests of the tune: two ticks after its first sound, one after the others.
-  for (std::size_t i = 1; i < 6; ++i) {
-    const double gap = static_cast<double>(sounds[i].begin - sounds[i - 1].end);
-    EXPECT_NEAR(gap, (i == 1 ? 2 : 1) * tickFrames, toleranceFrames) << "before sound " << i;
-  }
+  start_signal::expectStartSignalAndMiss(audio.left, timing);
 }
 
 // A game that ends before its first sound says nothing of it; one that had

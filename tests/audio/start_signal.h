@@ -14,10 +14,14 @@
 
 namespace start_signal {
 
-using capture::tickFrames;
-// How far a length may be off: the gate's ramps (2 ms each way) and the
-// audio period a change lands in.
-constexpr double toleranceFrames = 0.015 * capture::frameRate;
+// The length of a tick in frames as the game under test keeps time (a
+// game on a slowed clock holds each note longer), and how far a length may
+// be off: the gate's ramps (2 ms each way), the audio period a change lands
+// in and, on a slowed clock, how late a busy machine wakes the game.
+struct Timing {
+  double tickFrames = capture::tickFrames;
+  double toleranceFrames = 0.015 * capture::frameRate;
+};
 
 constexpr std::uint16_t highBeep = 1024;
 constexpr std::uint16_t lowBeep = 2048;
@@ -52,7 +56,9 @@ inline const std::vector<Sound> expectedSounds = {
 };
 
 inline void expectNotes(const std::vector<std::int32_t>& samples, const capture::Sound& heard,
-                        const Sound& expected, std::size_t index) {
+                        const Sound& expected, std::size_t index, const Timing& timing) {
+  const double tickFrames = timing.tickFrames;
+  const double toleranceFrames = timing.toleranceFrames;
   int ticks = 0;
   for (const Note& note : expected.notes) ticks += note.ticks;
   const double length = static_cast<double>(heard.end - heard.begin);
@@ -67,7 +73,8 @@ inline void expectNotes(const std::vector<std::int32_t>& samples, const capture:
   for (auto note = expected.notes.rbegin(); note != expected.notes.rend(); ++note) {
     const double noteBegin =
         std::max(static_cast<double>(heard.begin), noteEnd - note->ticks * tickFrames);
-    const double margin = capture::frameRate / 100.0;
+    // Away from where the note may begin or end (its neighbours' pitches).
+    const double margin = toleranceFrames;
     const double hz = capture::risingEdgeHz(samples, static_cast<std::int64_t>(noteBegin + margin),
                                             static_cast<std::int64_t>(noteEnd - margin));
     const double expectedHz = 1193182.0 / note->divisor;
@@ -78,16 +85,21 @@ inline void expectNotes(const std::vector<std::int32_t>& samples, const capture:
 }
 
 // Every sound of the signal and the miss as expected, and the tune's rests.
-inline void expectStartSignalAndMiss(const std::vector<std::int32_t>& samples) {
-  const auto sounds = capture::findSounds(samples, 0, capture::frameRate / 100);
+// Silence that parts two sounds: longer than any rest inside one.
+constexpr std::int64_t soundGap = capture::frameRate / 100;
+
+inline void expectStartSignalAndMiss(const std::vector<std::int32_t>& samples,
+                                     const Timing& timing = {}) {
+  const auto sounds = capture::findSounds(samples, 0, soundGap);
   ASSERT_GE(sounds.size(), expectedSounds.size()) << "frames captured: " << samples.size();
   for (std::size_t i = 0; i < expectedSounds.size(); ++i) {
-    expectNotes(samples, sounds[i], expectedSounds[i], i);
+    expectNotes(samples, sounds[i], expectedSounds[i], i, timing);
   }
   // The rests of the tune: two ticks after its first sound, one after the others.
   for (std::size_t i = 1; i < 6; ++i) {
     const double gap = static_cast<double>(sounds[i].begin - sounds[i - 1].end);
-    EXPECT_NEAR(gap, (i == 1 ? 2 : 1) * tickFrames, toleranceFrames) << "before sound " << i;
+    EXPECT_NEAR(gap, (i == 1 ? 2 : 1) * timing.tickFrames, timing.toleranceFrames)
+        << "before sound " << i;
   }
 }
 

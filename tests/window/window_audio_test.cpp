@@ -51,7 +51,7 @@ TEST(WindowAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
   EXPECT_TRUE(window_driver::waitFor(
       [&] {
         std::lock_guard lock(audio.mutex);
-        const auto heard = capture::findSounds(audio.left, 0, capture::frameRate / 100);
+        const auto heard = capture::findSounds(audio.left, 0, start_signal::soundGap);
         return heard.size() >= sounds && static_cast<std::int64_t>(audio.left.size()) >
                                              heard[sounds - 1].end + capture::frameRate / 10;
       },
