@@ -30,6 +30,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml,winepulse.drv="
 export FAKETIME_DONT_FAKE_MONOTONIC=1
 # A test may have cleared the environment: wine still needs its own path.
 export PATH="${PATH:-/usr/local/bin:/usr/bin:/bin}"
+# And fontconfig, which wine loads, a cache folder it may write: with no
+# HOME it finds only the system's, which only root may write, and says so on
+# the program's terminal at every start.
+export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$prefix/cache}"
 server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 # One server holds the files, pipes and mapped images of every program of
 # the prefix: the many sessions of the shared-folder tests need more than a
