@@ -64,7 +64,7 @@ TEST_NEEDS = $(GAME_NEEDS) pc:gtest=libgtest-dev pc:vterm=libvterm-dev \
              $(addprefix ?,$(DEB_NEEDS))
 
 .PHONY: all build play check test bench deb install clean game-needs test-needs deb-needs \
-        windows windows-needs gate-gcc gate-clang gate-posix gate-release
+        windows windows-needs gate-gcc gate-clang gate-posix gate-release gate-audio
 
 all: build
 
@@ -107,10 +107,15 @@ check: test-needs
 # one's output goes to its log, and what a failed part printed is shown with
 # its name. The whole run has a temporary folder of its own, which must be
 # empty at the end (tests/package/leaves_nothing_test.sh).
+# The tests that hear the game or the speaker (named by AUDIO_TESTS) run
+# last, once the parts are done: a note lasts as long as its program held
+# it, and the parts' builds beside them would wake it late.
 GATE_PARTS = gate-gcc gate-clang gate-posix gate-release
+AUDIO_TESTS = 'Audio|RealSpeaker'
 test: test-needs
-	@sh tests/package/leaves_nothing_test.sh \
-	  $(MAKE) --no-print-directory -k -j$(words $(GATE_PARTS)) $(GATE_PARTS) \
+	@sh tests/package/leaves_nothing_test.sh sh -c \
+	  '$(MAKE) --no-print-directory -k -j$(words $(GATE_PARTS)) $(GATE_PARTS); parts=$$?; \
+	   $(MAKE) --no-print-directory gate-audio && exit $$parts' \
 	  || { echo "make test: FAILED (what is named above)"; exit 1; }
 	@echo "make test: every part passed"
 
@@ -131,13 +136,18 @@ NICE = nice -n 10
 # The test build: every test, the Windows build's under wine among them.
 gate-gcc:
 	$(call gate_part,gcc,$(TEST_DIR),set -e; $(call configure,$(TEST_DIR),$(TEST_CONFIG)); \
-	  cmake --build $(TEST_DIR); cd $(TEST_DIR); $(CTEST))
+	  cmake --build $(TEST_DIR); cd $(TEST_DIR); $(CTEST) -E $(AUDIO_TESTS))
 
 # Every POSIX fallback forced on.
 gate-posix:
 	$(call gate_part,posix,$(POSIX_DIR),set -e; $(call configure,$(POSIX_DIR),$(TEST_CONFIG) \
 	    -DVELOX_FORCE_POSIX_FALLBACKS=ON -DVELOX_WINDOWS_TESTS=OFF); \
-	  $(NICE) cmake --build $(POSIX_DIR); cd $(POSIX_DIR); $(CTEST))
+	  $(NICE) cmake --build $(POSIX_DIR); cd $(POSIX_DIR); $(CTEST) -E $(AUDIO_TESTS))
+
+# The audio tests of the test build and of the POSIX fallback one, alone.
+gate-audio:
+	$(call gate_part,audio,$(TEST_DIR),set -e; (cd $(TEST_DIR) && $(CTEST) -R $(AUDIO_TESTS)); \
+	  cd $(POSIX_DIR) && $(CTEST) -R $(AUDIO_TESTS))
 
 # Everything built with clang, and its unit and scenario tests.
 gate-clang:
