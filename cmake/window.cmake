@@ -30,6 +30,13 @@ endif()
 
 file(GLOB PLATFORM_WINDOW_SOURCES CONFIGURE_DEPENDS src/platform/front/window/*.cpp
   src/platform/sound/sdl/*.cpp)
+# The wall clock is the system's own; the window has a process service of
+# its own, since the system's gives a terminal or a console back.
+if(WIN32)
+  list(APPEND PLATFORM_WINDOW_SOURCES src/platform/system/win32/windows_clock.cpp)
+else()
+  list(APPEND PLATFORM_WINDOW_SOURCES src/platform/system/posix/posix_clock.cpp)
+endif()
 add_library(velox_window_front OBJECT ${PLATFORM_WINDOW_SOURCES})
 target_include_directories(velox_window_front PUBLIC src)
 # The game's own main: SDL's is not used (SDL_SetMainReady).
