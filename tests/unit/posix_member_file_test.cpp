@@ -52,6 +52,27 @@ const MemberRecord ann = member("ANN     ", 1);
 const MemberRecord bob = member("BOB     ", 2);
 const MemberRecord cat = member("CAT     ", 3);
 
+// The steps that write a file whole, each with what its file begins with
+// after it, over a folder of ANN and BOB with CAT in velox.tmp: the ranking,
+// the export and the import.
+struct WholeFileStep {
+  const char* file;
+  void (*run)();
+  std::string after;
+};
+std::vector<WholeFileStep> wholeFileSteps() {
+  return {
+      {normalReportFileName, showRanking, "* VELOX ver1.07h * / RANKING: "},
+      {transferFileName,
+       [] {
+         openMemberFile();
+         exportMembers();
+       },
+       memberLine(ann) + memberLine(bob)},
+      {memberFileName, importMembers, memberBytes({cat})},
+  };
+}
+
 TEST_F(PosixMemberFile, AFailedAppendLeavesTheFileAsItWas) {
   // Two records and a half: the append writes 22 bytes, then fails.
   writeMembers({ann, bob});
@@ -193,26 +214,13 @@ TEST_F(PosixMemberFile, AFolderThatRefusesNewFilesHasItsFilesWrittenInPlace) {
       {"a folder players may not write", root ? 0755u : 0555u, false},
       {"a sticky folder of another user's files", 01777u, true},
   };
-  struct Step {
-    const char* file;
-    void (*run)();
-    std::string after;
-  } steps[] = {
-      {normalReportFileName, showRanking, "* VELOX ver1.07h * / RANKING: "},
-      {transferFileName,
-       [] {
-         openMemberFile();
-         exportMembers();
-       },
-       memberLine(ann) + memberLine(bob)},
-      {memberFileName, importMembers, memberBytes({cat})},
-  };
+  const std::vector<WholeFileStep> steps = wholeFileSteps();
   for (const Folder& folder : folders) {
     if (folder.needsRoot && !root) {
       std::cout << "skipped " << folder.what << ": only root can make another user's files\n";
       continue;
     }
-    for (const Step& step : steps) {
+    for (const WholeFileStep& step : steps) {
       const std::string what = std::string(folder.what) + ", " + step.file;
       scratch.emplace();
       startAt({});
@@ -244,22 +252,9 @@ TEST_F(PosixMemberFile, ALinkedFileIsReplacedWhereItLeads) {
   fs::create_directory("class");
   fs::create_directory("player");
   const fs::path classFolder = fs::absolute("class");
-  struct Step {
-    const char* file;
-    void (*run)();
-    std::string after;
-  } steps[] = {
-      {normalReportFileName, showRanking, "* VELOX ver1.07h * / RANKING: "},
-      {transferFileName,
-       [] {
-         openMemberFile();
-         exportMembers();
-       },
-       memberLine(ann) + memberLine(bob)},
-      {memberFileName, importMembers, memberBytes({cat})},
-  };
+  const std::vector<WholeFileStep> steps = wholeFileSteps();
   for (bool absolute : {false, true}) {
-    for (const Step& step : steps) {
+    for (const WholeFileStep& step : steps) {
       const std::string what =
           std::string(absolute ? "absolute" : "relative") + " link, " + step.file;
       fs::current_path(classFolder);

@@ -60,12 +60,7 @@ TEST(WindowAudio, TheStartSignalAndAMissHaveTheirPitchesAndLengths) {
   run.key({"Escape"});
   ASSERT_TRUE(run.waitForRow(13, "Try again? (Y/N)")) << run.screenText();
   run.type("n");
-  bool ended = false;
-  for (int tries = 0; tries < 40 && !ended; ++tries) {
-    run.type(" ");
-    ended = run.waitExit(500);
-  }
-  ASSERT_TRUE(ended) << run.screenText();
+  ASSERT_TRUE(run.leaveRanking()) << run.screenText();
   EXPECT_EQ(run.exitCode, 0);
   capture::stopCapture(audio);
   start_signal::expectStartSignalAndMiss(audio.left);

@@ -357,6 +357,15 @@ struct WindowRun {
   bool waitExit(int timeoutMs = 20000) {
     return waitFor([&] { return exited(); }, timeoutMs);
   }
+  // Leaves the ranking: it throws away keys typed before it is whole, so a
+  // key again until the game has ended.
+  bool leaveRanking() {
+    for (int tries = 0; tries < 40; ++tries) {
+      type(" ");
+      if (waitExit(500)) return true;
+    }
+    return false;
+  }
   std::string file(const std::string& name) const {
     std::ifstream in(directory + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

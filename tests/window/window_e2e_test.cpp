@@ -174,14 +174,7 @@ TEST_F(WindowEndToEnd, PlannedSessionLeavesTheFilesOfTheTerminalBuild) {
   EXPECT_TRUE(run.waitForRow(3, "NEWBIE", 5000)) << "and on again";
   const std::string mem = run.file("velox.mem");
   const std::string report = run.file("velox.rnk");
-  // The ranking throws away keys typed before it is whole: a key again
-  // until the game has ended.
-  bool ended = false;
-  for (int tries = 0; tries < 40 && !ended; ++tries) {
-    run.type(" ");
-    ended = run.waitExit(500);
-  }
-  ASSERT_TRUE(ended) << run.screenText();
+  ASSERT_TRUE(run.leaveRanking()) << run.screenText();
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(mem, plannedRecord());
   std::smatch parts;
